@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything (with AddressSanitizer and UBSan) and runs every test.
+# Usage: scripts/test.sh            (build dir: build-test; set VORTA_SANITIZE=OFF to build without sanitizers)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-deps.sh
+BUILD_DIR=${BUILD_DIR:-build-test}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTA_SANITIZE="${VORTA_SANITIZE:-ON}" >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+# The suite runs in its own D-Bus session with an unlocked keyring (the secure credential store),
+# without a display (Qt's offscreen platform) and with GNOME's settings in a private key file.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/vorta-runtime.XXXXXX)}
+chmod 700 "$XDG_RUNTIME_DIR"
+exec dbus-run-session -- bash scripts/run-ctest-in-session.sh "$BUILD_DIR"

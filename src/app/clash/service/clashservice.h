@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/controller/controllerbase.h"
+
+namespace vorta {
+
+class ClashService : public ControllerBase {
+    Q_OBJECT
+public:
+    using ControllerBase::ControllerBase;
+};
+
+}  // namespace vorta

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "httpmessage.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QTcpSocket;
+
+// One client connection: reads requests strictly, one at a time, and lets the
+// owner answer each of them now, later, never (hang) or by dropping the line.
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void(HttpConnection *, const HttpRequest &)>;
+
+    HttpConnection(QTcpSocket *socket, Handler handler, QObject *parent = nullptr);
+
+    void respond(const HttpResponse &response);
+    void hang();
+    void drop();
+
+    static constexpr qsizetype maxHeaderBytes = 64 * 1024;
+    static constexpr qsizetype maxBodyBytes = 1024 * 1024;
+
+private:
+    enum class Parse { NeedMore, Done, Failed };
+
+    void onReadyRead();
+    void processBuffer();
+    Parse parseOne(HttpRequest &out);
+    void reject(int status, const QByteArray &reason);
+
+    QTcpSocket *m_socket;
+    Handler m_handler;
+    QByteArray m_buffer;
+    bool m_busy = false;      // a request is waiting for its answer
+    bool m_hung = false;
+    bool m_closing = false;
+    bool m_keepAlive = true;  // of the request in flight
+    bool m_headOnly = false;  // of the request in flight
+};
