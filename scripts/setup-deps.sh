@@ -14,6 +14,7 @@ PKGS=(
   libgtest-dev libgmock-dev
   dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
   xvfb xauth x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core procps psmisc curl python3
+  python3-pil
 )
 missing=()
 for p in "${PKGS[@]}"; do

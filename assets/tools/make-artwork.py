@@ -10,7 +10,6 @@ Everything is drawn from geometric primitives at a higher resolution and scaled
 down, which gives clean anti-aliased edges.
 """
 
-import io
 import math
 import os
 import sys
@@ -24,17 +23,12 @@ FONT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 # ----------------------------------------------------------------------------
 # Palette
 # ----------------------------------------------------------------------------
-INDIGO_DEEP = "#262B63"
 INDIGO = "#3F46A0"
-INDIGO_MID = "#4B58AE"
 BLUE_MID = "#3D6FA8"
 TEAL_MID = "#2E8088"
-TEAL_DEEP = "#1C5C68"
-TEAL = "#14B8A6"
 MINT = "#5EEAD4"
 VIOLET_SOFT = "#8B8CF0"
 WHITE = "#FFFFFF"
-INK = "#1B2030"
 
 # Background size: 400 x 740 logical, drawn at 2x.
 BG_W, BG_H = 800, 1480
@@ -53,15 +47,16 @@ def mix(c1, c2, t):
     return tuple(int(round(a + (b - a) * t)) for a, b in zip(c1, c2))
 
 
-def ramp(stops, n=256):
-    """256-entry colour ramp from [(pos 0..1, "#rrggbb"), ...]."""
+def ramp(stops, n=256, smooth=True):
+    """256-entry colour ramp from [(pos 0..1, "#rrggbb"), ...]; smooth eases between stops."""
     out = []
     for i in range(n):
         t = i / (n - 1)
         for (p0, c0), (p1, c1) in zip(stops, stops[1:]):
             if p0 <= t <= p1:
                 u = 0 if p1 == p0 else (t - p0) / (p1 - p0)
-                u = u * u * (3 - 2 * u)  # smoothstep between stops: softer transitions
+                if smooth:
+                    u = u * u * (3 - 2 * u)  # smoothstep between stops: softer transitions
                 out.append(mix(rgb(c0), rgb(c1), u))
                 break
         else:
@@ -69,9 +64,9 @@ def ramp(stops, n=256):
     return out
 
 
-def apply_ramp(t_img, stops):
+def apply_ramp(t_img, stops, smooth=True):
     """Map an L image (0..255) through a colour ramp, giving RGBA."""
-    pal = ramp(stops)
+    pal = ramp(stops, smooth=smooth)
     p = t_img.convert("L").copy()
     p = p.convert("P")
     flat = []
@@ -96,13 +91,8 @@ def linear_t(size, angle_deg):
     return g
 
 
-def solid(size, colour):
-    return Image.new("RGBA", size, colour if isinstance(colour, tuple) else rgba(colour))
-
-
 def tint_layer(size, colour, mask):
     """A layer of one colour whose alpha is mask (L)."""
-    layer = Image.new("RGBA", size, rgba(colour, 0) if isinstance(colour, str) else colour[:3] + (0,))
     c = rgb(colour) if isinstance(colour, str) else colour[:3]
     layer = Image.new("RGBA", size, c + (255,))
     layer.putalpha(mask)
@@ -123,26 +113,6 @@ def blob(base, centre, radius, colour, alpha, blur):
     m = m.resize((w, h), Image.BICUBIC)
     base.alpha_composite(tint_layer((w, h), colour, m))
     return base
-
-
-def supersample(size, ss, painter, mode="RGBA"):
-    """Let painter draw on a canvas ss times larger, then scale it down."""
-    big = Image.new(mode, (size[0] * ss, size[1] * ss), (0, 0, 0, 0) if mode == "RGBA" else 0)
-    painter(big, ss)
-    return big.resize(size, Image.LANCZOS)
-
-
-def rounded_mask(size, box, radius, ss=4):
-    def paint(m, s):
-        ImageDraw.Draw(m).rounded_rectangle([v * s for v in box], radius=radius * s, fill=255)
-    return supersample(size, ss, paint, mode="L")
-
-
-def multiply_alpha(img, factor):
-    a = img.getchannel("A").point(lambda v: int(round(v * factor)))
-    out = img.copy()
-    out.putalpha(a)
-    return out
 
 
 def clip_alpha(img, mask):
@@ -180,15 +150,15 @@ def save_png(img, rel):
 
 
 # ----------------------------------------------------------------------------
-# The mark: a rounded tile with a stylised "V" whose right arm sends out a dot
-# (a node being reached). Geometry on a 512 x 512 grid, shared with the SVG.
+# The mark: a rounded tile with a stylised "V" whose right arm ends in a node
+# (the server being reached). Geometry on a 512 x 512 grid, shared with the SVG.
 # ----------------------------------------------------------------------------
 MARK_TILE = (16, 16, 496, 496)
 MARK_RADIUS = 116
 MARK_GRAD = [(0.0, "#5A4FE0"), (0.5, "#3468C9"), (1.0, "#0EA89B")]
-MARK_V = [(146, 168), (250, 364), (334, 206)]
+MARK_V = [(146, 176), (250, 364), (352, 166)]
 MARK_STROKE = 60
-MARK_DOT = (378, 134, 36)  # cx, cy, r
+MARK_DOT = (352, 166, 44)  # cx, cy, r: a node at the tip of the right arm
 MARK_DOT_COLOUR = "#7CF5DF"
 
 
@@ -199,17 +169,18 @@ def mark_tile(size, small=False):
     k = S / 512.0
     stroke = MARK_STROKE * (1.22 if small else 1.0)
     dot_r = MARK_DOT[2] * (1.18 if small else 1.0)
-    # Tile gradient at 45 degrees (top-left to bottom-right), like the SVG's x1=0 y1=0 x2=1 y2=1.
-    t = linear_t((S, S), 45)
-    grad = apply_ramp(t, MARK_GRAD)
-    # Sheen: white fading out towards the middle, from the top.
-    sheen_t = Image.linear_gradient("L").resize((S, S), Image.BILINEAR)
+    # Tile gradient at 45 degrees across the tile's own box (like the SVG's x1=0 y1=0 x2=1 y2=1),
+    # plus a white sheen fading out towards the middle, from the top.
+    x0, y0, x1, y1 = [int(round(v * k)) for v in MARK_TILE]
+    tw, th = x1 - x0, y1 - y0
+    grad = apply_ramp(linear_t((tw, th), 45), MARK_GRAD, smooth=False)  # linear, as in SVG
+    sheen_t = Image.linear_gradient("L").resize((tw, th), Image.BILINEAR)
     sheen_a = sheen_t.point(lambda v: int(max(0.0, 1 - v / 255 / 0.55) * 255 * 0.16))
-    grad.alpha_composite(tint_layer((S, S), WHITE, sheen_a))
-    tile_mask = Image.new("L", (S, S), 0)
-    ImageDraw.Draw(tile_mask).rounded_rectangle([v * k for v in MARK_TILE], radius=MARK_RADIUS * k, fill=255)
+    grad.alpha_composite(tint_layer((tw, th), WHITE, sheen_a))
+    tile_mask = Image.new("L", (tw, th), 0)
+    ImageDraw.Draw(tile_mask).rounded_rectangle((0, 0, tw - 1, th - 1), radius=MARK_RADIUS * k, fill=255)
     img = Image.new("RGBA", (S, S), (0, 0, 0, 0))
-    img.paste(grad, (0, 0), tile_mask)
+    img.paste(grad, (x0, y0), tile_mask)
     d = ImageDraw.Draw(img)
     stroke_path(d, [(x * k, y * k) for x, y in MARK_V], stroke * k, rgba(WHITE))
     cx, cy, _ = MARK_DOT
@@ -642,31 +613,34 @@ def make_refresh():
     S = size * ss
     colour = rgba("#11A99C")
 
-    def glyph(m, stroke):
+    def glyph(m, stroke, grow=0.0):
+        """Clockwise arc open at the top right, with the arrow head at its upper end."""
         d = ImageDraw.Draw(m)
         c = (20 * ss, 20 * ss)
         r = 11.5 * ss
-        stroke_arc(d, c, r, -30, 255, stroke * ss, 255, caps=True)
-        a = math.radians(-30)
-        hx, hy = c[0] + r * math.cos(a), c[1] + r * math.sin(a)
-        tx, ty = -math.sin(a), math.cos(a)  # clockwise tangent
-        nx, ny = math.cos(a), math.sin(a)
-        L = (stroke + 6.5) * ss
-        tip = (hx + tx * L * 0.85, hy + ty * L * 0.85)
-        d.polygon([tip,
-                   (hx - nx * L * 0.62 - tx * L * 0.15, hy - ny * L * 0.62 - ty * L * 0.15),
-                   (hx + nx * L * 0.62 - tx * L * 0.15, hy + ny * L * 0.62 - ty * L * 0.15)], fill=255)
-        for p in ((hx - nx * L * 0.62 - tx * L * 0.15, hy - ny * L * 0.62 - ty * L * 0.15),
-                  (hx + nx * L * 0.62 - tx * L * 0.15, hy + ny * L * 0.62 - ty * L * 0.15), tip):
-            rr = 1.2 * ss
-            d.ellipse((p[0] - rr, p[1] - rr, p[0] + rr, p[1] + rr), fill=255)
+        end = 282
+        stroke_arc(d, c, r, 28, end, stroke * ss, 255, caps=True)
+        a = math.radians(end)
+        ex, ey = c[0] + r * math.cos(a), c[1] + r * math.sin(a)
+        tx, ty = -math.sin(a), math.cos(a)  # direction of travel (clockwise)
+        nx, ny = math.cos(a), math.sin(a)   # outwards
+        half = (5.6 + grow) * ss
+        length = (7.2 + grow * 1.6) * ss
+        back = (1.0 + grow) * ss
+        pts = [(ex + tx * length, ey + ty * length),
+               (ex + nx * half - tx * back, ey + ny * half - ty * back),
+               (ex - nx * half - tx * back, ey - ny * half - ty * back)]
+        d.polygon(pts, fill=255)
+        rr = 0.9 * ss  # slightly rounded corners
+        for x, y in pts:
+            d.ellipse((x - rr, y - rr, x + rr, y + rr), fill=255)
 
     m = Image.new("L", (S, S), 0)
     glyph(m, 4.2)
     outline = Image.new("L", (S, S), 0)
-    glyph(outline, 4.2 + 2.6)
-    # White keyline so the teal arrow keeps its shape on dark and on busy backgrounds.
-    img = tint_layer((S, S), "#FFFFFF", outline.point(lambda v: v * 70 // 100))
+    glyph(outline, 4.2 + 2.6, grow=1.3)
+    # A faint dark keyline keeps the teal arrow apart from mid-tone backgrounds; it vanishes on dark ones.
+    img = tint_layer((S, S), "#0B1433", outline.point(lambda v: v * 40 // 100))
     img.alpha_composite(tint_layer((S, S), colour, m))
     return img.resize((size, size), Image.LANCZOS)
 
@@ -739,7 +713,8 @@ def plate(ss, inner, outer, rim_alpha=0.22):
     return img
 
 
-def power_symbol(ss, colour, alpha=1.0, scale=1.0, width=9.0):
+def power_symbol(ss, alpha=1.0, scale=1.0, width=9.0):
+    """Alpha mask of the power symbol, centred on the button."""
     S = BTN * ss
     m = Image.new("L", (S, S), 0)
     d = ImageDraw.Draw(m)
@@ -781,7 +756,7 @@ def frame_disconnected(i, n):
     ring = disc_mask(RING_R, ss, width=7)
     img.alpha_composite(tint_layer((S, S), "#7E8BA6", glow(ring, 9).point(lambda v: int(v * (0.25 + 0.35 * b)))))
     img.alpha_composite(tint_layer((S, S), mix(rgb("#6B7893"), rgb("#96A3BC"), b), ring))
-    p = power_symbol(ss, None)
+    p = power_symbol(ss)
     img.alpha_composite(tint_layer((S, S), "#8C98B0", glow(p, 6).point(lambda v: int(v * 0.25 * b))))
     img.alpha_composite(tint_layer((S, S), mix(rgb("#8E9AB2"), rgb("#B4BFD3"), b), p))
     return img
@@ -820,7 +795,7 @@ def frame_connecting(i, n):
     img.alpha_composite(tint_layer((S, S), "#818CF8", ImageChops.multiply(iring, inner)))
     # Power symbol, softly pulsing twice per turn.
     b = ease((phase * 2) % 1)
-    p = power_symbol(ss, None, scale=0.92)
+    p = power_symbol(ss, scale=0.92)
     img.alpha_composite(tint_layer((S, S), "#7DD3FC", glow(p, 6).point(lambda v: int(v * (0.2 + 0.3 * b)))))
     img.alpha_composite(tint_layer((S, S), mix(rgb("#9CC9F0"), rgb("#D6F1FF"), b), p))
     return img
@@ -842,7 +817,7 @@ def frame_connected(i, n):
     # Inner green glow on the plate.
     fill = disc_mask(RING_R - 10, ss)
     img.alpha_composite(tint_layer((S, S), "#10B981", glow(fill, 22).point(lambda v: int(v * (0.10 + 0.08 * b)))))
-    p = power_symbol(ss, None)
+    p = power_symbol(ss)
     img.alpha_composite(tint_layer((S, S), "#6EE7B7", glow(p, 7).point(lambda v: int(v * (0.45 + 0.35 * b)))))
     img.alpha_composite(tint_layer((S, S), mix(rgb("#A7F3D0"), rgb("#ECFDF5"), b), p))
     return img
@@ -850,7 +825,6 @@ def frame_connected(i, n):
 
 def make_gif(rel, frame_fn, n, duration_ms):
     ss = BTN_SS
-    S = BTN * ss
     plate_mask_big = disc_mask(BTN_R, ss)
     frames = []
     for i in range(n):
@@ -940,7 +914,7 @@ def main():
     save_png(make_tray(TRAY_ON_DARK, True), "tray/tray-connected-dark.png")
     make_gif("main/disconnected.gif", frame_disconnected, 30, 100)
     make_gif("main/connecting.gif", frame_connecting, 24, 50)
-    make_gif("main/stopped.gif", frame_connected, 26, 85)
+    make_gif("main/stopped.gif", frame_connected, 26, 80)
 
 
 if __name__ == "__main__":
