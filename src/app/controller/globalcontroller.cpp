@@ -3,6 +3,13 @@
 #include "app/clash/mode/versionconfig.h"
 #include "app/common/loghelper.h"
 #include "app/common/paths.h"
+#include "app/clash/service/clashservice.h"
+#include "app/controller/configcontroller.h"
+#include "app/controller/controllers.h"
+#include "app/controller/corecontroller.h"
+
+#include <QPointer>
+#include <QSettings>
 
 namespace vorta {
 
@@ -173,16 +180,36 @@ Result<NodeMode> GlobalController::findNodeWithMinUsers(const QList<NodeMode> &l
     return *kept;
 }
 
-// ---- Placeholders, filled in with the system-proxy and node-switching work ----
+// ---- System proxy ----
 
 QCoro::Task<Status> GlobalController::openProxy()
 {
+    const int port = controllers().config().clashCoreMixedPort();
+    if (port != 0) {
+        const QString host = QStringLiteral("127.0.0.1");
+        for (const auto kind : {SystemProxy::Kind::Http, SystemProxy::Kind::Https, SystemProxy::Kind::Socks}) {
+            const Status status = co_await m_proxyManager->setProxy(kind, host, port);
+            if (!status.ok()) {
+                // Put back what the user had, so nothing is left half-switched.
+                co_await m_proxyManager->cleanProxy();
+                setSystemProxyOn(false);
+                updateMsg(status.error().message);
+                co_return status;
+            }
+        }
+    }
     setSystemProxyOn(true);
     co_return Status{};
 }
 
 QCoro::Task<Status> GlobalController::closeProxy()
 {
+    const Status status = co_await m_proxyManager->cleanProxy();
+    if (!status.ok()) {
+        // The proxy may still be set: the flag keeps telling the truth.
+        updateMsg(status.error().message);
+        co_return status;
+    }
     setSystemProxyOn(false);
     co_return Status{};
 }
@@ -195,22 +222,53 @@ QCoro::Task<Status> GlobalController::systemProxySwitch(bool on)
 QCoro::Task<void> GlobalController::TunProxySwitch(bool on)
 {
     setRouteMode(on ? QStringLiteral("tun") : QStringLiteral("sys"));
+    LogHelper::instance().d(QStringLiteral("TunProxySwitch ----- 当前ROUTE模式") + m_routeMode);
     co_return;
 }
 
-QCoro::Task<void> GlobalController::switchNode(QString)
+// ---- Nodes ----
+
+QCoro::Task<void> GlobalController::switchNode(QString name)
 {
-    co_return;
+    CoreController &core = controllers().core();
+    const QString group = m_proxyMode == QStringLiteral("global") ? QStringLiteral("GLOBAL") : QStringLiteral("proxy");
+    co_await core.fetchSetProxieGroup(group, name);
+    const auto snapshot = co_await core.fetchConnection();
+    if (!snapshot.ok() || !snapshot.value())
+        co_return;
+    for (const auto &connection : snapshot.value()->connections) {
+        if (connection.chains.contains(name)) {
+            // Not awaited: the closes complete in any order after the switch.
+            core.fetchCloseConnections(connection.id);
+        }
+    }
 }
 
 QCoro::Task<Status> GlobalController::updateMode(QString mode)
 {
     setProxyMode(mode);
+    nlohmann::json patch;
+    patch["mode"] = m_proxyMode.toStdString();
+    const Status status = co_await controllers().core().fetchConfigUpdate(patch);
+    if (!status.ok())
+        co_return status;
+    co_await switchNode(m_selectedNode ? m_selectedNode->name.value_or(QString()) : QString());
     co_return Status{};
 }
 
 QCoro::Task<Status> GlobalController::updateNode()
 {
+    if (!m_selectedNode) {
+        auto chosen = findNodeWithMinUsers(m_nodes);
+        if (!chosen.ok())
+            co_return chosen.error();
+        setSelectedNode(chosen.value());
+    }
+    if (m_selectedNode) {
+        const NodeMode node = *m_selectedNode;
+        selectNode(node);
+        co_await switchNode(node.name.value_or(QString()));
+    }
     co_return Status{};
 }
 
@@ -218,16 +276,39 @@ void GlobalController::selectNode(const NodeMode &node)
 {
     setCurrentNodeId(node.id.value_or(0));
     setSelectedNode(node);
+    [](QPointer<GlobalController> self, NodeMode chosen) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const Status status = co_await self->_storeSelectedNode(std::move(chosen));
+        if (!status.ok())
+            LogHelper::instance().e(QStringLiteral("selected node not stored: ") + status.error().text());
+    }(this, node);
 }
 
-QCoro::Task<Status> GlobalController::_storeSelectedNode(NodeMode)
+QCoro::Task<Status> GlobalController::_storeSelectedNode(NodeMode node)
 {
-    co_return Status{};
+    QSettings settings(QStringLiteral("vorta"), QStringLiteral("vorta"));
+    settings.setValue(QStringLiteral("selectedNodeId"), node.id.value_or(-1));
+    co_return co_await loadSelectedNode();
 }
 
 QCoro::Task<Status> GlobalController::loadSelectedNode()
 {
-    co_return Status{};
+    QSettings settings(QStringLiteral("vorta"), QStringLiteral("vorta"));
+    const QVariant stored = settings.value(QStringLiteral("selectedNodeId"));
+    if (!stored.isValid())
+        co_return Status{};
+    bool ok = false;
+    const qint64 id = stored.toLongLong(&ok);
+    if (!ok)
+        co_return Error::general(QStringLiteral("stored selectedNodeId is not an integer"));
+    for (const auto &node : m_nodes) {
+        if (node.id == id) {
+            setSelectedNode(node);
+            co_return Status{};
+        }
+    }
+    co_return Error::general(QStringLiteral("Bad state: No element"));
 }
 
 QCoro::Task<Status> GlobalController::fetchNodes()
@@ -237,7 +318,7 @@ QCoro::Task<Status> GlobalController::fetchNodes()
 
 QCoro::Task<Status> GlobalController::makeProxy()
 {
-    co_return Status{};
+    co_return co_await controllers().service().saveConfigToFile(Files::makeProxyConfig(), m_nodes);
 }
 
 QCoro::Task<void> GlobalController::showConsole()
@@ -252,7 +333,13 @@ QCoro::Task<void> GlobalController::hideConsole()
 
 void GlobalController::requestMode(const QString &mode)
 {
-    setProxyMode(mode);
+    [](QPointer<GlobalController> self, QString chosen) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const Status status = co_await self->updateMode(chosen);
+        if (!status.ok())
+            LogHelper::instance().e(QStringLiteral("mode not applied: ") + status.error().text());
+    }(this, mode);
 }
 
 }  // namespace vorta
