@@ -9,6 +9,7 @@
 #include "app/controller/corecontroller.h"
 
 #include <QPointer>
+#include <QProcess>
 #include <QSettings>
 
 namespace vorta {
