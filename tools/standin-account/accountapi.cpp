@@ -49,7 +49,7 @@ HttpResponse AccountApi::handle(const HttpRequest &request)
             continue;
         if (request.method != route.method) {
             HttpResponse r = httpError(405, QStringLiteral("use %1").arg(QLatin1String(route.method)));
-            r.extraHeaders.append({"Allow", route.method});
+            r.extraHeaders.append(qMakePair(QByteArray("Allow"), QByteArray(route.method)));
             return r;
         }
         if (request.method == "GET" && !request.body.isEmpty())

@@ -14,7 +14,7 @@ HttpResponse ok()
 HttpResponse methodNotAllowed(const char *allowed)
 {
     HttpResponse r = httpError(405, QStringLiteral("use %1").arg(QLatin1String(allowed)));
-    r.extraHeaders.append({"Allow", allowed});
+    r.extraHeaders.append(qMakePair(QByteArray("Allow"), QByteArray(allowed)));
     return r;
 }
 

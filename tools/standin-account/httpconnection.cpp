@@ -108,6 +108,14 @@ HttpConnection::Parse HttpConnection::parseOne(HttpRequest &out)
         return Parse::NeedMore;
 
     const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+    // A bare LF would otherwise leave the request waiting for an end that never comes.
+    const qsizetype scanEnd = headEnd < 0 ? m_buffer.size() : headEnd;
+    for (qsizetype i = 0; i < scanEnd; ++i) {
+        if (m_buffer[i] == '\n' && (i == 0 || m_buffer[i - 1] != '\r')) {
+            reject(400, "line not terminated by CRLF");
+            return Parse::Failed;
+        }
+    }
     if (headEnd < 0) {
         if (m_buffer.size() > maxHeaderBytes) {
             reject(431, "request head too large");
@@ -174,11 +182,15 @@ HttpConnection::Parse HttpConnection::parseOne(HttpRequest &out)
             reject(400, "malformed header line");
             return Parse::Failed;
         }
-        request.headers.append({name.toLower(), line.mid(colon + 1).trimmed()});
+        // Trailing blanks are kept: "Bearer " must stay distinguishable from "Bearer".
+        QByteArray value = line.mid(colon + 1);
+        while (value.startsWith(' ') || value.startsWith('\t'))
+            value.remove(0, 1);
+        request.headers.append({name.toLower(), value});
     }
 
     // Headers that decide framing or identity must not be ambiguous.
-    for (const QByteArray single : {QByteArray("content-length"), QByteArray("host"),
+    for (const QByteArray &single : {QByteArray("content-length"), QByteArray("host"),
                                     QByteArray("authorization")}) {
         int count = 0;
         for (const auto &h : request.headers)
@@ -199,7 +211,7 @@ HttpConnection::Parse HttpConnection::parseOne(HttpRequest &out)
 
     qsizetype bodyLength = 0;
     if (request.hasHeader("content-length")) {
-        const QByteArray value = request.header("content-length");
+        const QByteArray value = request.header("content-length").trimmed();
         bool ok = !value.isEmpty();
         for (char c : value)
             ok = ok && c >= '0' && c <= '9';
