@@ -16,11 +16,11 @@ namespace {
 std::string enumValue(const YAML::Node &node, std::initializer_list<const char *> allowed, const std::string &error)
 {
     // The core reads enum keys through a string and ignores that read's own error.
-    std::string text = node.IsScalar() ? toLower(node.Scalar()) : std::string();
+    std::string text = isScalar(node) ? toLower(node.Scalar()) : std::string();
     for (const char *value : allowed)
         if (text == value)
             return text;
-    throw ConfigError(error + (node.IsScalar() ? node.Scalar() : std::string()));
+    throw ConfigError(error + (isScalar(node) ? node.Scalar() : std::string()));
 }
 
 void readPrefixList(const YAML::Node &node, std::vector<std::string> &out)
@@ -99,13 +99,13 @@ void readGeneral(const YAML::Node &root, CoreConfig &config)
 
     const YAML::Node geox = root["geox-url"];
     requireMap(geox, "config.GeoXUrl");
-    if (geox.IsMap())
+    if (isMap(geox))
         for (auto &[key, value] : config.geoxUrl)
             if (geox[key].IsDefined()) value = strictString(geox[key]);
 
     const YAML::Node profile = root["profile"];
     requireMap(profile, "config.RawProfile");
-    if (profile.IsMap()) {
+    if (isMap(profile)) {
         if (!isNull(profile["store-selected"])) config.storeSelected = strictBool(profile["store-selected"]);
         if (!isNull(profile["store-fake-ip"])) config.storeFakeIp = strictBool(profile["store-fake-ip"]);
     }
@@ -122,7 +122,7 @@ void rejectProviders(const YAML::Node &root)
 {
     for (const char *key : {"proxy-providers", "rule-providers"}) {
         requireMap(root[key], "map[string]map[string]interface {}");
-        if (root[key].IsMap() && root[key].size() > 0)
+        if (isMap(root[key]) && root[key].size() > 0)
             throw ConfigError(std::string(key) + " are not supported by this core");
     }
 }
@@ -141,7 +141,7 @@ CoreConfig parseCoreConfig(const std::string &yamlText, const std::string &homeD
     CoreConfig config;
     if (isNull(root))
         return config;
-    if (!root.IsMap())
+    if (!isMap(root))
         typeError(root, "config.RawConfig");
     checkDuplicateKeys(root);
 

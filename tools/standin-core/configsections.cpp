@@ -69,16 +69,16 @@ TunSettings parseTunSection(const YAML::Node &node)
 {
     TunSettings tun;
     requireMap(node, "config.RawTun");
-    if (!node.IsMap())
+    if (!isMap(node))
         return tun;
     if (!isNull(node["enable"])) tun.enable = strictBool(node["enable"]);
     if (node["device"].IsDefined()) tun.device = strictString(node["device"]);
     if (!isNull(node["stack"])) {
-        std::string stack = node["stack"].IsScalar() ? toLower(node["stack"].Scalar()) : "";
+        std::string stack = isScalar(node["stack"]) ? toLower(node["stack"].Scalar()) : "";
         if (stack == "gvisor") tun.stack = "gVisor";
         else if (stack == "system") tun.stack = "System";
         else if (stack == "mixed") tun.stack = "Mixed";
-        else throw ConfigError("invalid tun stack: " + (node["stack"].IsScalar() ? node["stack"].Scalar() : ""));
+        else throw ConfigError("invalid tun stack: " + (isScalar(node["stack"]) ? node["stack"].Scalar() : ""));
     }
     if (node["dns-hijack"].IsDefined()) tun.dnsHijack = strictStringList(node["dns-hijack"]);
     if (!isNull(node["auto-route"])) tun.autoRoute = strictBool(node["auto-route"]);
@@ -95,16 +95,16 @@ TunSettings parseTunSection(const YAML::Node &node)
 void checkDnsSection(const YAML::Node &node, const std::string &homeDir)
 {
     requireMap(node, "config.RawDNS");
-    if (!node.IsMap())
+    if (!isMap(node))
         return;
     bool enable = !isNull(node["enable"]) && strictBool(node["enable"]);
     for (const char *key : {"ipv6", "use-hosts", "use-system-hosts", "prefer-h3", "respect-rules"})
         if (!isNull(node[key])) strictBool(node[key]);
     if (node["listen"].IsDefined()) strictString(node["listen"]);
     if (!isNull(node["enhanced-mode"])) {
-        std::string mode = node["enhanced-mode"].IsScalar() ? toLower(node["enhanced-mode"].Scalar()) : "";
+        std::string mode = isScalar(node["enhanced-mode"]) ? toLower(node["enhanced-mode"].Scalar()) : "";
         if (mode != "normal" && mode != "fake-ip" && mode != "redir-host")
-            throw ConfigError("invalid mode: " + (node["enhanced-mode"].IsScalar() ? node["enhanced-mode"].Scalar() : ""));
+            throw ConfigError("invalid mode: " + (isScalar(node["enhanced-mode"]) ? node["enhanced-mode"].Scalar() : ""));
     }
     for (const char *key : {"default-nameserver", "fallback", "proxy-server-nameserver", "direct-nameserver"})
         checkNameserverList(node[key]);
@@ -115,12 +115,12 @@ void checkDnsSection(const YAML::Node &node, const std::string &homeDir)
     // Policies are parsed even with DNS off; geosite keys need the GeoSite database.
     const YAML::Node policy = node["nameserver-policy"];
     requireMap(policy, "*orderedmap.OrderedMap[string,interface {}]");
-    if (policy.IsMap()) {
+    if (isMap(policy)) {
         for (const auto &entry : policy) {
-            std::string key = entry.first.IsScalar() ? entry.first.Scalar() : "";
-            if (entry.second.IsSequence())
+            std::string key = isScalar(entry.first) ? entry.first.Scalar() : "";
+            if (isSequence(entry.second))
                 checkNameserverList(entry.second);
-            else if (entry.second.IsScalar())
+            else if (isScalar(entry.second))
                 checkNameserver(entry.second.Scalar(), 0);
             else
                 throw ConfigError("DNS NameServer policy " + key + " has an invalid value");
@@ -136,7 +136,7 @@ void checkDnsSection(const YAML::Node &node, const std::string &homeDir)
 bool parseSnifferSection(const YAML::Node &node)
 {
     requireMap(node, "config.RawSniffer");
-    if (!node.IsMap())
+    if (!isMap(node))
         return false;
     bool enable = !isNull(node["enable"]) && strictBool(node["enable"]);
     for (const char *key : {"override-destination", "force-dns-mapping", "parse-pure-ip"})
@@ -144,13 +144,13 @@ bool parseSnifferSection(const YAML::Node &node)
 
     const YAML::Node sniff = node["sniff"];
     requireMap(sniff, "map[string]config.RawSniffingConfig");
-    if (sniff.IsMap()) {
+    if (isMap(sniff)) {
         for (const auto &entry : sniff) {
-            std::string protocol = entry.first.IsScalar() ? toLower(entry.first.Scalar()) : "";
+            std::string protocol = isScalar(entry.first) ? toLower(entry.first.Scalar()) : "";
             if (protocol != "http" && protocol != "tls" && protocol != "quic")
                 throw ConfigError("not supported sniffer type: " + entry.first.Scalar());
             requireMap(entry.second, "config.RawSniffingConfig");
-            if (!entry.second.IsMap())
+            if (!isMap(entry.second))
                 continue;
             for (const auto &port : strictStringList(entry.second["ports"]))
                 if (!validPortRange(port))

@@ -78,7 +78,7 @@ std::vector<ProxyGroupSpec> parseGroupSection(const YAML::Node &node, const std:
 {
     std::vector<ProxyGroupSpec> groups;
     requireSequence(node, "[]map[string]interface {}");
-    if (!node.IsSequence())
+    if (!isSequence(node))
         return groups;
 
     std::set<std::string> names(builtinProxyNames().begin(), builtinProxyNames().end());
@@ -86,7 +86,7 @@ std::vector<ProxyGroupSpec> parseGroupSection(const YAML::Node &node, const std:
         names.insert(proxy.name);
     int index = 0;
     for (const auto &entry : node) {
-        if (!entry.IsMap())
+        if (!isMap(entry))
             typeError(entry, "map[string]interface {}");
         try {
             groups.push_back(parseGroup(entry, proxies));

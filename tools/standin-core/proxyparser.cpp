@@ -60,7 +60,7 @@ void checkReality(const YAML::Node &opts)
     // null turns REALITY off and is accepted.
     if (isNull(opts))
         return;
-    if (!opts.IsMap())
+    if (!isMap(opts))
         throw ConfigError("'reality-opts' expected a map, got '" + tagName(opts) + "'");
     if (!opts["public-key"].IsDefined())
         throw ConfigError("key 'reality-opts.public-key' missing");
@@ -96,7 +96,7 @@ void checkVless(const YAML::Node &entry)
 
 ProxyNode parseProxy(const YAML::Node &entry)
 {
-    if (!entry["type"].IsDefined() || !entry["type"].IsScalar() || resolve(entry["type"]) != ScalarKind::Str)
+    if (!entry["type"].IsDefined() || !isScalar(entry["type"]) || resolve(entry["type"]) != ScalarKind::Str)
         throw ConfigError("missing type");
     ProxyNode node;
     node.kind = entry["type"].Scalar();
@@ -143,12 +143,12 @@ std::vector<ProxyNode> parseProxySection(const YAML::Node &node)
 {
     std::vector<ProxyNode> proxies;
     requireSequence(node, "[]map[string]interface {}");
-    if (!node.IsSequence())
+    if (!isSequence(node))
         return proxies;
     std::set<std::string> names(builtinProxyNames().begin(), builtinProxyNames().end());
     int index = 0;
     for (const auto &entry : node) {
-        if (!entry.IsMap())
+        if (!isMap(entry))
             typeError(entry, "map[string]interface {}");
         ProxyNode proxy;
         try {

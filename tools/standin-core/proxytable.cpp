@@ -1,5 +1,7 @@
 #include "proxytable.h"
 
+#include <algorithm>
+
 #include <QUuid>
 
 #include "configsections.h"

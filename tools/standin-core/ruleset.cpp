@@ -84,8 +84,11 @@ bool isPrivate(const QHostAddress &address)
 {
     if (address.isNull())
         return false;
-    return address.isLoopback() || address.isPrivateUse() || address.isLinkLocal() ||
-           address.isUniqueLocalUnicast();
+    static const char *ranges[] = {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "100.64.0.0/10", "fc00::/7"};
+    for (const char *range : ranges)
+        if (address.isInSubnet(QHostAddress::parseSubnet(QString::fromLatin1(range))))
+            return true;
+    return address.isLoopback() || address.isLinkLocal();
 }
 
 void checkPayload(const RuleSpec &rule, bool geodataMode, const std::string &homeDir)

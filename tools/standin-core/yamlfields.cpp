@@ -59,9 +59,9 @@ std::string scalarQuote(const YAML::Node &node)
 
 [[noreturn]] void weakError(const YAML::Node &node, const std::string &field, const std::string &expected)
 {
-    std::string got = node.IsMap() ? "map" : node.IsSequence() ? "slice" : "string";
+    std::string got = isMap(node) ? "map" : isSequence(node) ? "slice" : "string";
     throw ConfigError("'" + field + "' expected type '" + expected + "', got unconvertible type '" + got +
-                      "', value: '" + (node.IsScalar() ? node.Scalar() : std::string()) + "'");
+                      "', value: '" + (isScalar(node) ? node.Scalar() : std::string()) + "'");
 }
 
 }  // namespace
@@ -102,8 +102,8 @@ ScalarKind resolve(const YAML::Node &node)
 
 std::string tagName(const YAML::Node &node)
 {
-    if (node.IsMap()) return "!!map";
-    if (node.IsSequence()) return "!!seq";
+    if (isMap(node)) return "!!map";
+    if (isSequence(node)) return "!!seq";
     switch (resolve(node)) {
     case ScalarKind::Null: return "!!null";
     case ScalarKind::Bool: return "!!bool";
@@ -117,11 +117,14 @@ std::string tagName(const YAML::Node &node)
 int lineOf(const YAML::Node &node) { return node.Mark().line + 1; }
 
 bool isNull(const YAML::Node &node) { return !node.IsDefined() || node.IsNull(); }
+bool isMap(const YAML::Node &node) { return node.IsDefined() && node.IsMap(); }
+bool isSequence(const YAML::Node &node) { return node.IsDefined() && node.IsSequence(); }
+bool isScalar(const YAML::Node &node) { return node.IsDefined() && node.IsScalar(); }
 
 void typeError(const YAML::Node &node, const std::string &goType)
 {
     std::string what = tagName(node);
-    if (node.IsScalar())
+    if (isScalar(node))
         what += " " + scalarQuote(node);
     throw ConfigError("yaml: unmarshal errors:\n  line " + std::to_string(lineOf(node)) + ": cannot unmarshal " +
                       what + " into " + goType);
@@ -129,7 +132,7 @@ void typeError(const YAML::Node &node, const std::string &goType)
 
 int strictInt(const YAML::Node &node)
 {
-    if (!node.IsScalar())
+    if (!isScalar(node))
         typeError(node, "int");
     ScalarKind kind = resolve(node);
     long long value = 0;
@@ -143,7 +146,7 @@ int strictInt(const YAML::Node &node)
 
 bool strictBool(const YAML::Node &node)
 {
-    if (!node.IsScalar())
+    if (!isScalar(node))
         typeError(node, "bool");
     const std::string &text = node.Scalar();
     if (resolve(node) == ScalarKind::Bool)
@@ -160,7 +163,7 @@ std::string strictString(const YAML::Node &node)
 {
     if (isNull(node))
         return {};
-    if (!node.IsScalar())
+    if (!isScalar(node))
         typeError(node, "string");
     return node.Scalar();
 }
@@ -170,7 +173,7 @@ std::vector<std::string> strictStringList(const YAML::Node &node)
     std::vector<std::string> out;
     if (isNull(node))
         return out;
-    if (!node.IsSequence())
+    if (!isSequence(node))
         typeError(node, "[]string");
     for (const auto &item : node)
         out.push_back(strictString(item));
@@ -179,19 +182,19 @@ std::vector<std::string> strictStringList(const YAML::Node &node)
 
 void requireMap(const YAML::Node &node, const std::string &goType)
 {
-    if (!isNull(node) && !node.IsMap())
+    if (!isNull(node) && !isMap(node))
         typeError(node, goType);
 }
 
 void requireSequence(const YAML::Node &node, const std::string &goType)
 {
-    if (!isNull(node) && !node.IsSequence())
+    if (!isNull(node) && !isSequence(node))
         typeError(node, goType);
 }
 
 int weakInt(const YAML::Node &node, const std::string &field)
 {
-    if (!node.IsScalar())
+    if (!isScalar(node))
         weakError(node, field, "int");
     long long value = 0;
     double d = 0;
@@ -208,7 +211,7 @@ int weakInt(const YAML::Node &node, const std::string &field)
 
 bool weakBool(const YAML::Node &node, const std::string &field)
 {
-    if (!node.IsScalar())
+    if (!isScalar(node))
         weakError(node, field, "bool");
     const std::string &text = node.Scalar();
     static const std::set<std::string> yes{"1", "t", "T", "true", "True", "TRUE"};
@@ -226,7 +229,7 @@ std::string weakString(const YAML::Node &node, const std::string &field)
 {
     if (isNull(node))
         return {};
-    if (!node.IsScalar())
+    if (!isScalar(node))
         weakError(node, field, "string");
     return node.Scalar();
 }
@@ -236,7 +239,7 @@ std::vector<std::string> weakStringList(const YAML::Node &node, const std::strin
     std::vector<std::string> out;
     if (isNull(node))
         return out;
-    if (!node.IsSequence())
+    if (!isSequence(node))
         weakError(node, field, "[]string");
     int index = 0;
     for (const auto &item : node)
@@ -246,16 +249,16 @@ std::vector<std::string> weakStringList(const YAML::Node &node, const std::strin
 
 void checkDuplicateKeys(const YAML::Node &node)
 {
-    if (node.IsSequence()) {
+    if (isSequence(node)) {
         for (const auto &item : node)
             checkDuplicateKeys(item);
         return;
     }
-    if (!node.IsMap())
+    if (!isMap(node))
         return;
     std::map<std::string, int> seen;
     for (const auto &entry : node) {
-        if (entry.first.IsScalar()) {
+        if (isScalar(entry.first)) {
             auto [it, inserted] = seen.emplace(entry.first.Scalar(), lineOf(entry.first));
             if (!inserted)
                 throw ConfigError("yaml: unmarshal errors:\n  line " + std::to_string(lineOf(entry.first)) +

@@ -26,6 +26,10 @@ ScalarKind resolve(const YAML::Node &node);
 std::string tagName(const YAML::Node &node);
 int lineOf(const YAML::Node &node);
 bool isNull(const YAML::Node &node);
+// Safe on the undefined node that a missing key gives.
+bool isMap(const YAML::Node &node);
+bool isSequence(const YAML::Node &node);
+bool isScalar(const YAML::Node &node);
 
 // "line N: cannot unmarshal !!str `x` into int"
 [[noreturn]] void typeError(const YAML::Node &node, const std::string &goType);
