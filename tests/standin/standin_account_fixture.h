@@ -72,7 +72,6 @@ inline int asInt(const json &v)
     return v.is_string() ? std::stoi(v.get<std::string>()) : v.get<int>();
 }
 
-
 class StandinAccount : public ::testing::Test
 {
 protected:
