@@ -9,6 +9,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTA_SANITIZE="$
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 # The suite runs in its own D-Bus session with an unlocked keyring (the secure credential store),
 # without a display (Qt's offscreen platform) and with GNOME's settings in a private key file.
+# No test may reach the built-in account endpoints: anything that forgets its own stand-in URL
+# meets a closed loopback port instead.
+export VORTA_API_BASE_URL=${VORTA_API_BASE_URL:-http://127.0.0.1:9}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/vorta-runtime.XXXXXX)}

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #ifndef VORTA_API_DEFAULT_URL
 #define VORTA_API_DEFAULT_URL "https://api.vorta.example"
@@ -78,6 +79,15 @@ QString Environment::apiDefaultUrl()
 
 QStringList Environment::apiFallbackUrls()
 {
+    // VORTA_API_FALLBACK_URLS (separated by blanks or "|") replaces the built-in list. When only the
+    // default endpoint is replaced (development, tests, the demo), failover stays on that endpoint
+    // so that nothing is ever sent to the built-in production hosts.
+    const QString fromEnv = qEnvironmentVariable("VORTA_API_FALLBACK_URLS");
+    if (!fromEnv.trimmed().isEmpty())
+        return fromEnv.split(QRegularExpression(QStringLiteral("[|\\s]+")), Qt::SkipEmptyParts);
+    const QString base = qEnvironmentVariable("VORTA_API_BASE_URL");
+    if (!base.isEmpty())
+        return QStringList(4, base);
     return QStringLiteral(VORTA_API_FALLBACK_URLS).split(QLatin1Char('|'), Qt::SkipEmptyParts);
 }
 
