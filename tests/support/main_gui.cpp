@@ -4,6 +4,9 @@
 
 int main(int argc, char **argv)
 {
+    // Tests never reach the built-in account endpoints; a forgotten stand-in URL meets a closed port.
+    if (qEnvironmentVariableIsEmpty("VORTA_API_BASE_URL"))
+        qputenv("VORTA_API_BASE_URL", "http://127.0.0.1:9");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
