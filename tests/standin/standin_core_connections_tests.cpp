@@ -9,8 +9,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
-#include "rawhttp.h"
-#include "standinprocess.h"
+#include "standin_core_http.h"
+#include "standin_core_process.h"
 
 using nlohmann::json;
 

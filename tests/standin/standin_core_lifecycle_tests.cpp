@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTcpSocket>
 
-#include "rawhttp.h"
-#include "standinprocess.h"
+#include "standin_core_http.h"
+#include "standin_core_process.h"
 
 namespace {
 

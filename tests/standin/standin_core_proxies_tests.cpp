@@ -4,8 +4,8 @@
 
 #include <QFile>
 
-#include "rawhttp.h"
-#include "standinprocess.h"
+#include "standin_core_http.h"
+#include "standin_core_process.h"
 
 using nlohmann::json;
 

@@ -1,9 +1,9 @@
-#include "standinprocess.h"
+#include "standin_core_process.h"
 
 #include <QFile>
 #include <QTcpServer>
 
-#include "rawhttp.h"
+#include "standin_core_http.h"
 
 int freePort()
 {

@@ -6,8 +6,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include "rawhttp.h"
-#include "standinprocess.h"
+#include "standin_core_http.h"
+#include "standin_core_process.h"
 
 using nlohmann::json;
 

@@ -1,8 +1,8 @@
 // The controller's secret rules, and what is answered before any secret is checked.
 #include <gtest/gtest.h>
 
-#include "rawhttp.h"
-#include "standinprocess.h"
+#include "standin_core_http.h"
+#include "standin_core_process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rawhttp.h"
+#include "standin_core_http.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
