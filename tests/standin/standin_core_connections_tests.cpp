@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebSocket>
 #include <QtEndian>
 
 #include "standin_core_http.h"
@@ -269,6 +270,19 @@ TEST_F(ConnectionsTest, WebSocketSendsSnapshotAtOnceThenEveryInterval)
             EXPECT_TRUE(snapshot.contains("downloadTotal"));
         }
     }
+}
+
+TEST_F(ConnectionsTest, QtWebSocketClientReceivesSnapshots)
+{
+    QWebSocket socket;
+    QStringList messages;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) { messages << text; });
+    QNetworkRequest request(QUrl("ws://127.0.0.1:" + QString::number(core.apiPort()) + "/connections?interval=200"));
+    request.setRawHeader("Authorization", "Bearer " + core.secret());
+    socket.open(request);
+    ASSERT_TRUE(waitUntil([&] { return messages.size() >= 2; }, 3000)) << socket.errorString().toStdString();
+    EXPECT_TRUE(messages.front().endsWith("\n"));
+    EXPECT_TRUE(json::parse(messages.front().toStdString())["connections"].is_null());
 }
 
 }  // namespace
