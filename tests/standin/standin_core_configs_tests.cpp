@@ -270,7 +270,7 @@ TEST_F(ConfigsTest, PatchAppliesAllOrNothing)
     }
     EXPECT_EQ(getJson("/configs")["mode"], "global");
 
-    EXPECT_EQ(patch(R"({"log-level":"Warning","unknown":1})").status, 204);
+    EXPECT_EQ(patch(R"({"Log-Level":"Warning","unknown":1})").status, 204);  // keys match in any case
     EXPECT_EQ(getJson("/configs")["log-level"], "warning");
     EXPECT_EQ(patch("null").status, 0);  // the core drops the connection without an answer
     EXPECT_EQ(authed(core.apiPort(), core.secret(), "GET", "/version").status, 200);

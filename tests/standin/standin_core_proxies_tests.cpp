@@ -91,7 +91,7 @@ TEST_F(ProxiesTest, SelectChecksRunInTheCoreOrder)
         {"percent-encoded UTF-8 member", "/proxies/proxy", R"({"name":"节点 B"})", 204, ""},
         {"url-test can be pinned", "/proxies/%E8%87%AA%E5%8A%A8%20%E7%BB%84", R"({"name":"节点 B"})", 204, ""},
         {"%2F in a group name", "/proxies/%E5%88%86%E6%B5%81%2F%E7%BB%84", R"({"name":"DIRECT"})", 204, ""},
-        {"GLOBAL is a selector", "/proxies/GLOBAL", R"({"name":"a/b+c"})", 204, ""},
+        {"GLOBAL is a selector, field names ignore case", "/proxies/GLOBAL", R"({"Name":"a/b+c"})", 204, ""},
     };
     for (const Case &c : cases) {
         RawResponse response = call("PUT", c.path, c.body);

@@ -36,8 +36,8 @@ struct PatchReader
 
     const json *field(const char *key) const
     {
-        auto it = body.find(key);
-        return it == body.end() || it->is_null() ? nullptr : &*it;
+        const json *value = jsonutil::findField(body, key);
+        return value && !value->is_null() ? value : nullptr;
     }
     std::optional<int> integer(const char *key)
     {
@@ -49,17 +49,17 @@ struct PatchReader
     }
     std::optional<bool> boolean(const json &object, const char *key)
     {
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null()) return std::nullopt;
-        if (!it->is_boolean()) return ok = false, std::nullopt;
-        return it->get<bool>();
+        const json *value = jsonutil::findField(object, key);
+        if (!value || value->is_null()) return std::nullopt;
+        if (!value->is_boolean()) return ok = false, std::nullopt;
+        return value->get<bool>();
     }
     std::optional<std::string> text(const json &object, const char *key)
     {
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null()) return std::nullopt;
-        if (!it->is_string()) return ok = false, std::nullopt;
-        return it->get<std::string>();
+        const json *value = jsonutil::findField(object, key);
+        if (!value || value->is_null()) return std::nullopt;
+        if (!value->is_string()) return ok = false, std::nullopt;
+        return value->get<std::string>();
     }
     std::optional<std::string> choice(const char *key, std::initializer_list<const char *> allowed)
     {
@@ -157,12 +157,12 @@ ApiOutcome putConfigs(CoreRuntime &core, const ApiRequest &request)
     std::string path, payload;
     if (body->is_object()) {
         for (auto [key, target] : {std::pair{"path", &path}, std::pair{"payload", &payload}}) {
-            auto it = body->find(key);
-            if (it == body->end() || it->is_null())
+            const json *value = jsonutil::findField(*body, key);
+            if (!value || value->is_null())
                 continue;
-            if (!it->is_string())
+            if (!value->is_string())
                 return bodyInvalid();
-            *target = it->get<std::string>();
+            *target = value->get<std::string>();
         }
     }
     bool force = request.queryValue("force") == "true";

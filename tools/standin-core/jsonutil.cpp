@@ -1,9 +1,30 @@
 #include "jsonutil.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
 namespace jsonutil {
+
+const nlohmann::json *findField(const nlohmann::json &object, const std::string &key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto exact = object.find(key);
+    if (exact != object.end())
+        return &*exact;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string &name = it.key();
+        bool same = name.size() == key.size() &&
+                    std::equal(name.begin(), name.end(), key.begin(),
+                               [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                           std::tolower(static_cast<unsigned char>(b)); });
+        if (same)
+            return &*it;
+    }
+    return nullptr;
+}
 
 std::string rfc3339Nano(std::chrono::system_clock::time_point when)
 {

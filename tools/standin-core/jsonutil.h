@@ -27,6 +27,10 @@ QByteArray encode(const Json &value)
     return QByteArray::fromStdString(out);
 }
 
+// A field of a request object as the core's JSON decoder finds it: the exact key first, then
+// any key that differs only in letter case. nullptr when absent.
+const nlohmann::json *findField(const nlohmann::json &object, const std::string &key);
+
 // RFC 3339 with up to nine fraction digits (trailing zeros dropped) and the local offset.
 std::string rfc3339Nano(std::chrono::system_clock::time_point when);
 

@@ -34,11 +34,11 @@ ApiOutcome putProxy(CoreRuntime &core, const ApiRequest &request, const std::str
     if (body.is_discarded() || !(body.is_object() || body.is_null()))
         return ApiOutcome::reply(ApiResponse::message(400, "Body invalid"));
     if (body.is_object()) {
-        auto it = body.find("name");
-        if (it != body.end() && !it->is_null()) {
-            if (!it->is_string())
+        const nlohmann::json *value = jsonutil::findField(body, "name");
+        if (value && !value->is_null()) {
+            if (!value->is_string())
                 return ApiOutcome::reply(ApiResponse::message(400, "Body invalid"));
-            member = it->get<std::string>();
+            member = value->get<std::string>();
         }
     }
     switch (core.proxies().select(name, member)) {
