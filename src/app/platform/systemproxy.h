@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace vorta {
@@ -18,10 +19,19 @@ public:
     virtual ~SystemProxy() = default;
     virtual QCoro::Task<Status> setProxy(Kind kind, QString host, int port) = 0;
     virtual QCoro::Task<Status> cleanProxy() = 0;
+    // Hosts and networks that bypass the proxy while it is set; cleaning restores the user's list.
+    virtual QCoro::Task<Status> setBypass(QStringList hosts)
+    {
+        Q_UNUSED(hosts);
+        co_return Status{};
+    }
 
     // The backend for this platform and desktop. `stateFile` is where the user's earlier
     // settings are remembered.
     static std::unique_ptr<SystemProxy> create(const QString &stateFile);
+    // The same for the desktop session of another user (the privileged service acts for the
+    // user who installed it); on macOS the settings are machine-wide and `uid` changes nothing.
+    static std::unique_ptr<SystemProxy> createForUser(const QString &stateFile, uint uid);
 };
 
 }  // namespace vorta

@@ -1,19 +1,31 @@
+// The one place that picks the system-proxy backend for this platform.
 #include "app/platform/systemproxy.h"
+
+#ifdef Q_OS_MACOS
+#include "app/platform/macos/networksetupproxy.h"
+#else
+#include "app/platform/linux/desktopproxy.h"
+#endif
 
 namespace vorta {
 
-namespace {
-// Placeholder until the desktop backends land: changes nothing.
-class NoSystemProxy final : public SystemProxy {
-public:
-    QCoro::Task<Status> setProxy(Kind, QString, int) override { co_return Status{}; }
-    QCoro::Task<Status> cleanProxy() override { co_return Status{}; }
-};
-}  // namespace
-
-std::unique_ptr<SystemProxy> SystemProxy::create(const QString &)
+std::unique_ptr<SystemProxy> SystemProxy::create(const QString &stateFile)
 {
-    return std::make_unique<NoSystemProxy>();
+#ifdef Q_OS_MACOS
+    return std::make_unique<macos::NetworkSetupProxy>(stateFile);
+#else
+    return std::make_unique<linuxdesktop::DesktopProxy>(stateFile, linuxdesktop::DesktopUser::current());
+#endif
+}
+
+std::unique_ptr<SystemProxy> SystemProxy::createForUser(const QString &stateFile, uint uid)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(uid);
+    return std::make_unique<macos::NetworkSetupProxy>(stateFile);
+#else
+    return std::make_unique<linuxdesktop::DesktopProxy>(stateFile, linuxdesktop::DesktopUser::forUid(uid));
+#endif
 }
 
 }  // namespace vorta

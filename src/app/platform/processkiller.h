@@ -1,0 +1,19 @@
+#pragma once
+// Killing leftover processes by name (with signal 9), for the core and the service executables.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+
+namespace vorta {
+
+class ProcessKiller {
+public:
+    virtual ~ProcessKiller() = default;
+    // Kills every process whose command line contains `name`; the outcome is not reported.
+    virtual QCoro::Task<void> killProcess(QString name) = 0;
+
+    static std::unique_ptr<ProcessKiller> create();
+};
+
+}  // namespace vorta

@@ -1,0 +1,19 @@
+#pragma once
+// Running one platform tool and turning its outcome into a Status with a readable reason.
+
+#include "app/common/result.h"
+#include "app/utils/commandrunner.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+namespace vorta {
+
+// The failure text for a tool that did not succeed ("gsettings: command not found", its stderr...).
+QString toolFailure(const QString &program, const ProcessResult &result);
+
+// Runs the tool; its standard output when it succeeded, otherwise an error naming the tool.
+QCoro::Task<Result<QString>> runTool(QString program, QStringList arguments);
+
+}  // namespace vorta

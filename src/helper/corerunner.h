@@ -1,0 +1,38 @@
+#pragma once
+// The core process that the service runs: one at a time, its output appended to a log file.
+// A core that ends without being asked to is reported with died().
+
+#include "app/common/result.h"
+#include "helper/asyncmutex.h"
+#include "helper/corelaunch.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+
+namespace vorta::service {
+
+class CoreRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit CoreRunner(QString logFile, QObject *parent = nullptr);
+    ~CoreRunner() override;
+
+    bool running() const;
+    // Stops a running core first. Fails when the core cannot be started or ends at once.
+    QCoro::Task<Status> start(CoreLaunch launch);
+    QCoro::Task<void> stop();
+
+Q_SIGNALS:
+    void died(int exitCode);
+
+private:
+    QCoro::Task<void> stopLocked();
+    void rotateLog();
+
+    QString m_logFile;
+    QPointer<QProcess> m_process;
+    AsyncMutex m_mutex;
+};
+
+}  // namespace vorta::service

@@ -1,0 +1,132 @@
+// Linux facilities of the privileged service: the peer's user from the kernel's socket table,
+// DNS through systemd-resolved, the systemd unit and the KDE proxy (through recording fakes).
+
+#include "app/platform/linux/kdeproxy.h"
+#include "app/platform/linux/procnettcp.h"
+#include "app/platform/linux/resolveddns.h"
+#include "app/platform/linux/systemdregistration.h"
+#include "app/platform/macos/launchdregistration.h"
+#include "support/coro.h"
+#include "support/fakeenv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace vorta;
+using vorta::test::FakeEnv;
+using vorta::test::run;
+
+TEST(ProcNetTcp, FindsTheOwnerOfThePeersSocket)
+{
+    // The server listens on 127.0.0.1:9899 (0x26AB); the peer connected from port 0xC350 (50000).
+    const QString table = QStringLiteral(
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:26AB 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
+        "   1: 0100007F:26AB 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
+        "   2: 0100007F:C350 0100007F:26AB 01 00000000:00000000 00:00000000 00000000  1000        0 3 1\n"
+        "   3: 0A00000F:C351 0A000001:26AB 01 00000000:00000000 00:00000000 00000000  1001        0 4 1\n");
+    const QString table6 = QStringLiteral(
+        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0000000000000000FFFF00000100007F:C352 0000000000000000FFFF00000100007F:26AB 01 00000000:00000000 00:00000000 00000000  1002 0 5 1\n");
+    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(table, 50000, 9899), std::optional<uint>(1000));
+    // Only connections to the loopback address count.
+    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(table, 50001, 9899), std::nullopt);
+    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(table6, 50002, 9899), std::optional<uint>(1002));
+    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(QStringLiteral("garbage\n  0: x y"), 1, 2), std::nullopt);
+}
+
+TEST(ResolvedDns, RemembersEachLinkAndRestoresIt)
+{
+    FakeEnv fakes;
+    linuxdesktop::ResolvedDns dns(fakes.path() + "/dns.json");
+    const QJsonObject before = QJsonObject{{"links", QJsonArray{QJsonArray{"lo", QJsonArray{}},
+                                                                 QJsonArray{"eth0", QJsonArray{"192.168.1.1", "192.168.1.2"}},
+                                                                 QJsonArray{"wlan0", QJsonArray{}}}}};
+    fakes.setState("resolvectl", before);
+
+    ASSERT_TRUE(run(dns.setServers({"198.18.0.2"})).ok());
+    ASSERT_TRUE(run(dns.restore({"223.5.5.5"})).ok());
+    EXPECT_EQ(fakes.calls(), (QList<QStringList>{{"resolvectl", "dns"},
+                                                 {"resolvectl", "dns", "eth0", "198.18.0.2"},
+                                                 {"resolvectl", "dns", "wlan0", "198.18.0.2"},
+                                                 {"resolvectl", "dns"},
+                                                 {"resolvectl", "dns", "eth0", "192.168.1.1", "192.168.1.2"},
+                                                 {"resolvectl", "revert", "wlan0"}}));
+    EXPECT_EQ(fakes.state("resolvectl"), before);
+    EXPECT_FALSE(QFileInfo::exists(fakes.path() + "/dns.json"));
+
+    // Nothing remembered: the fallback; without one, nothing at all.
+    fakes.clearCalls();
+    ASSERT_TRUE(run(dns.restore({})).ok());
+    EXPECT_TRUE(fakes.calls().isEmpty());
+    ASSERT_TRUE(run(dns.restore({"223.5.5.5"})).ok());
+    EXPECT_EQ(fakes.state("resolvectl")["links"][1][1], QJsonArray{"223.5.5.5"});
+
+    // Without systemd-resolved: a clear error.
+    fakes.set("PATH", QByteArray("/nonexistent"));
+    const Status status = run(dns.setServers({"198.18.0.2"}));
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(status.error().message.contains("resolvectl"));
+}
+
+TEST(ServiceRegistration, SystemdUnitIsWrittenEnabledAndRemoved)
+{
+    FakeEnv fakes;
+    linuxdesktop::SystemdRegistration systemd(fakes.path() + "/units");
+    // Not installed: stopping and uninstalling have nothing to do.
+    ASSERT_TRUE(run(systemd.stop()).ok());
+    ASSERT_TRUE(run(systemd.uninstall()).ok());
+    EXPECT_FALSE(run(systemd.start()).ok());
+    EXPECT_TRUE(fakes.calls().isEmpty());
+
+    const ServiceLaunch launch{"/opt/My Vorta/service-linux", {"-port", "10000", "--state-dir", "/var/lib/50%$x"}};
+    ASSERT_TRUE(run(systemd.install(launch)).ok());
+    QFile unit(systemd.definitionFile());
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(unit.readAll().contains(
+        "ExecStart=\"/opt/My Vorta/service-linux\" \"-port\" \"10000\" \"--state-dir\" \"/var/lib/50%%$$x\"\n"));
+    ASSERT_TRUE(run(systemd.start()).ok());
+    ASSERT_TRUE(run(systemd.stop()).ok());
+    ASSERT_TRUE(run(systemd.uninstall()).ok());
+    EXPECT_FALSE(QFileInfo::exists(systemd.definitionFile()));
+    EXPECT_EQ(fakes.calls(), (QList<QStringList>{{"systemctl", "daemon-reload"},
+                                                 {"systemctl", "enable", "--now", "vorta-service.service"},
+                                                 {"systemctl", "start", "vorta-service.service"},
+                                                 {"systemctl", "stop", "vorta-service.service"},
+                                                 {"systemctl", "disable", "--now", "vorta-service.service"},
+                                                 {"systemctl", "daemon-reload"}}));
+}
+
+TEST(ServiceRegistration, LaunchdDaemonIsWrittenLoadedAndRemoved)
+{
+    FakeEnv fakes;
+    macos::LaunchdRegistration launchd(fakes.path() + "/LaunchDaemons");
+    ASSERT_TRUE(run(launchd.install({"/Applications/V&V.app/service-darwin", {"-port", "9899"}})).ok());
+    QFile plist(launchd.definitionFile());
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    const QByteArray text = plist.readAll();
+    EXPECT_TRUE(text.contains("<string>/Applications/V&amp;V.app/service-darwin</string>\n"
+                              "        <string>-port</string>\n        <string>9899</string>"));
+    ASSERT_TRUE(run(launchd.uninstall()).ok());
+    EXPECT_FALSE(QFileInfo::exists(launchd.definitionFile()));
+    const QString file = launchd.definitionFile();
+    EXPECT_EQ(fakes.calls(), (QList<QStringList>{{"launchctl", "load", "-w", file}, {"launchctl", "unload", "-w", file}}));
+}
+
+TEST(KdeProxy, SetsKioslavercAndRestoresTheUsersValues)
+{
+    FakeEnv fakes;
+    const QJsonObject before{{"kioslaverc/Proxy Settings", QJsonObject{{"ProxyType", "0"}, {"httpProxy", "http://corp 8080"}}}};
+    fakes.setState("kconfig", before);
+    linuxdesktop::KdeProxy kde(fakes.path() + "/kde.json", linuxdesktop::DesktopUser::current());
+    ASSERT_TRUE(run(kde.setProxy(SystemProxy::Kind::Http, "127.0.0.1", 9788)).ok());
+    ASSERT_TRUE(run(kde.setProxy(SystemProxy::Kind::Socks, "127.0.0.1", 9788)).ok());
+    const QJsonObject during = fakes.state("kconfig")["kioslaverc/Proxy Settings"].toObject();
+    EXPECT_EQ(during["ProxyType"], "1");
+    EXPECT_EQ(during["httpProxy"], "http://127.0.0.1 9788");
+    EXPECT_EQ(during["socksProxy"], "socks://127.0.0.1 9788");
+    ASSERT_TRUE(run(kde.cleanProxy()).ok());
+    EXPECT_EQ(fakes.state("kconfig"), before);
+}
