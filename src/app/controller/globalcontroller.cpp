@@ -7,6 +7,7 @@
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
+#include "app/plugins/zobasehelp/zobasehelp.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -15,7 +16,7 @@
 namespace vorta {
 
 GlobalController::GlobalController(std::unique_ptr<SystemProxy> proxyManager, QObject *parent)
-    : ControllerBase(parent), m_proxyManager(std::move(proxyManager))
+    : ControllerBase(parent), m_proxyManager(std::move(proxyManager)), m_consoleHelper(std::make_unique<ZoBaseHelp>())
 {
     if (!m_proxyManager)
         m_proxyManager = SystemProxy::create(Paths::config() + QStringLiteral("/.system-proxy-backup.json"));
@@ -324,12 +325,18 @@ QCoro::Task<Status> GlobalController::makeProxy()
 
 QCoro::Task<void> GlobalController::showConsole()
 {
-    co_return;
+    QPointer<GlobalController> self(this);
+    const Status status = co_await m_consoleHelper->showConsole();
+    if (!status && self)
+        handleApiError(status.error().text());
 }
 
 QCoro::Task<void> GlobalController::hideConsole()
 {
-    co_return;
+    QPointer<GlobalController> self(this);
+    const Status status = co_await m_consoleHelper->hideConsole();
+    if (!status && self)
+        handleApiError(status.error().text());
 }
 
 void GlobalController::requestMode(const QString &mode)

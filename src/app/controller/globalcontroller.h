@@ -17,6 +17,8 @@
 
 namespace vorta {
 
+class ZoBaseHelp;
+
 class GlobalController : public ControllerBase {
     Q_OBJECT
     Q_PROPERTY(bool systemProxyOn READ systemProxyOn NOTIFY systemProxyOnChanged)
@@ -63,6 +65,7 @@ public:
     static QVariantMap nodeToVariant(const NodeMode &node);
 
     SystemProxy &proxyManager() { return *m_proxyManager; }
+    ZoBaseHelp &consoleHelper() { return *m_consoleHelper; }
 
     // --- operations ---
     Q_INVOKABLE void updateMsg(const QString &text);
@@ -119,6 +122,7 @@ private:
     void setErrorCode(qint64 code);
 
     std::unique_ptr<SystemProxy> m_proxyManager;
+    std::unique_ptr<ZoBaseHelp> m_consoleHelper;
     bool m_systemProxyOn = false;
     QString m_statusMessage = QStringLiteral("未连接");
     QString m_routeMode = QStringLiteral("sys");
