@@ -19,7 +19,9 @@ public:
     explicit ConfigController(QObject *parent = nullptr);
 
     // Prepares the configuration directory (first run, upgrade, geo data files), loads both
-    // settings files over their defaults and writes them back.
+    // settings files over their defaults and writes them back. Unreadable files and keys of the
+    // wrong type fall back to their defaults. A geo data file missing from the asset folder is
+    // reported as an error after everything else has been done.
     Status initConfig();
     Status saveGuiConfig();
     Status saveVersionConfig();
@@ -27,6 +29,8 @@ public:
     // Reads the core API address, secret and mixed port from the core configuration file in use.
     Status readClashCoreApi();
     // Negative when `version` is older than the application's own version, 0 when equal, positive when newer.
+    // Only the first three dotted parts count; missing parts count as 0. A version with a part that is
+    // not a decimal number compares as equal, so such a directory is kept.
     static int compareVersions(const QString &version);
 
     const GuiConfig &guiConfig() const { return m_gui; }

@@ -10,10 +10,17 @@ DependencyRegistry &DependencyRegistry::instance()
 
 void DependencyRegistry::clear()
 {
-    // Close in reverse order of nothing in particular: owners do not depend on each other's destructors.
+    // Last registered goes first, so nothing is destroyed before what was registered after it.
     auto entries = std::move(m_entries);
+    const auto order = std::move(m_order);
     m_entries.clear();
-    for (auto &[type, entry] : entries) {
+    m_order.clear();
+    for (auto type = order.rbegin(); type != order.rend(); ++type) {
+        auto found = entries.find(*type);
+        if (found == entries.end())
+            continue;
+        Entry entry = std::move(found->second);
+        entries.erase(found);
         if (entry.base)
             entry.base->onClose();
     }

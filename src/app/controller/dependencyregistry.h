@@ -12,6 +12,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace vorta {
 
@@ -24,6 +25,7 @@ public:
     {
         T *raw = object.get();
         m_entries[typeid(T)] = Entry{std::shared_ptr<void>(std::move(object)), raw, {}};
+        noteRegistered(typeid(T));
         raw->onInit();
         return raw;
     }
@@ -38,6 +40,7 @@ public:
                                          ControllerBase *base = object.get();
                                          return {std::shared_ptr<void>(std::move(object)), base};
                                      }};
+        noteRegistered(typeid(T));
     }
 
     template <typename T>
@@ -70,6 +73,7 @@ public:
             return;
         Entry entry = std::move(it->second);
         m_entries.erase(it);
+        std::erase(m_order, std::type_index(typeid(T)));
         if (entry.base)
             entry.base->onClose();
     }
@@ -77,13 +81,23 @@ public:
     // Drops everything (tests start from an empty registry).
     void clear();
 
+    // The registered types, in the order they were registered (put or lazyPut).
+    const std::vector<std::type_index> &registeredTypes() const { return m_order; }
+
 private:
+    void noteRegistered(std::type_index type)
+    {
+        std::erase(m_order, type);
+        m_order.push_back(type);
+    }
+
     struct Entry {
         std::shared_ptr<void> object;
         ControllerBase *base = nullptr;
         std::function<std::pair<std::shared_ptr<void>, ControllerBase *>()> factory;
     };
     std::unordered_map<std::type_index, Entry> m_entries;
+    std::vector<std::type_index> m_order;
 };
 
 }  // namespace vorta

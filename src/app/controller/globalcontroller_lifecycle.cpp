@@ -2,26 +2,127 @@
 
 // Start-up and exit of the whole application.
 
+#include "app/clash/service/clashservice.h"
+#include "app/common/environment.h"
+#include "app/common/loghelper.h"
+#include "app/controller/configcontroller.h"
+#include "app/controller/controllers.h"
+#include "app/controller/servicecontroller.h"
+#include "app/controller/startupsteps.h"
+#include "app/controller/traycontroller.h"
+#include "app/controller/windowcontroller.h"
+#include "app/platform/platformservices.h"
+#include "app/platform/shell.h"
+#include "app/platform/trayservice.h"
+#include "app/platform/windowservice.h"
+#include "app/utils/detached.h"
+#include "app/utils/logger.h"
+#include "app/utils/platformstate.h"
+#include "app/utils/unixsignalwatcher.h"
+
+#include <QPointer>
+#include <csignal>
+
 namespace vorta {
+
+namespace {
+// The one subscription to the termination signals (there is one GlobalController per run).
+QMetaObject::Connection g_exitWatch;
+}  // namespace
 
 QCoro::Task<Status> GlobalController::init()
 {
-    co_return Status{};
+    QPointer<GlobalController> self(this);
+    watchExit();
+
+    // A settings problem goes to the status line. The steps after it read only the in-memory
+    // settings, which always hold valid values, so start-up carries on: the tray and the window
+    // must come up even when the configuration directory is unusable.
+    if (const Status config = controllers().config().initConfig(); !config) {
+        LogHelper::instance().e(QStringLiteral("initConfig: ") + config.error().text());
+        updateMsg(config.error().text());
+    }
+
+    if (Status service = co_await startup::serviceInitConfig(controllers().cc_service()); !service)
+        co_return service;
+    if (!self)
+        co_return Status{};
+
+    setPlatformText(platformState());
+
+    // Every run starts at the account service's first address: the stored
+    // "last_successful_url" preference is deleted here once the preference store exists
+    // (SharedPreferencesUtil.delete("last_successful_url")).
+
+    if (Status tray = co_await startup::initTray(controllers().tray()); !tray)
+        co_return tray;
+    if (!self)
+        co_return Status{};
+
+    startup::startInitWindow(controllers().window());
+
+    // Finds a privileged service left installed by an earlier run; service mode starts on if so.
+    co_return co_await startup::probeService(controllers().cc_service());
 }
 
-void GlobalController::watchExit() {}
+void GlobalController::watchExit()
+{
+    auto &watcher = UnixSignalWatcher::instance();
+    watcher.watch(SIGTERM);
+    watcher.watch(SIGINT);
+    QObject::disconnect(g_exitWatch);
+    g_exitWatch = connect(&watcher, &UnixSignalWatcher::received, this, [this](int signalNumber) {
+        if (signalNumber == SIGTERM)
+            consoleLine(QStringLiteral("exit: sigterm"));
+        else if (signalNumber == SIGINT)
+            consoleLine(QStringLiteral("exit: sigint"));
+        else
+            return;
+        startDetached(handleExit(), QStringLiteral("GlobalController.handleExit"));
+    });
+}
 
 QCoro::Task<void> GlobalController::handleExit()
 {
+    QPointer<GlobalController> self(this);
+    co_await stopAllCore();
+    if (!self)
+        co_return;
+    if (TrayService *tray = PlatformServices::tray())
+        tray->destroy();
+    LogHelper::instance().d(QStringLiteral("exit: tray destroyed"));
+    if (WindowService *window = PlatformServices::window())
+        window->destroy();
+    LogHelper::instance().d(QStringLiteral("exit: window destroyed"));
+    // Taking Qt's window down does not end the process: whoever runs the application quits on this.
     emit exitFinished();
-    co_return;
 }
 
 QCoro::Task<void> GlobalController::stopAllCore()
 {
-    co_return;
+    QPointer<GlobalController> self(this);
+    const Status proxy = co_await systemProxySwitch(false);
+    if (!self)
+        co_return;
+    if (!proxy)
+        LogHelper::instance().e(QStringLiteral("exit: system proxy: ") + proxy.error().text());
+    LogHelper::instance().d(QStringLiteral("exit: system proxy off"));
+
+    co_await startup::stopCore(controllers().cc_service(), controllers().service());
+    if (!self)
+        co_return;
+    LogHelper::instance().d(QStringLiteral("exit: core stopped"));
+
+    // Whatever is left of the core and the service, whichever way the core went down.
+    co_await killProcess(Environment::coreExecutableName());
+    co_await killProcess(Environment::serviceExecutableName());
 }
 
-void GlobalController::dispose() {}
+void GlobalController::dispose()
+{
+    QObject::disconnect(g_exitWatch);
+    startup::dispose(controllers().tray(), "TrayController.dispose");
+    startup::dispose(controllers().window(), "WindowController.dispose");
+}
 
 }  // namespace vorta

@@ -1,0 +1,23 @@
+#include "app/i18n/i18nlookup.h"
+
+#include "app/i18n/i18n.h"
+
+namespace vorta {
+
+I18nLookup &I18nLookup::instance()
+{
+    static I18nLookup lookup;
+    return lookup;
+}
+
+QString I18nLookup::text(const QString &key) const
+{
+    return I18n::text(key);
+}
+
+QString I18nLookup::locale() const
+{
+    return I18n::localeName();
+}
+
+}  // namespace vorta
