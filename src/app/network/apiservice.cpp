@@ -1,0 +1,130 @@
+#include "app/network/apiservice.h"
+
+#include "app/common/loghelper.h"
+#include "app/common/sharedpreferencesutil.h"
+#include "app/data/model/jsonmapper.h"
+#include "app/network/apihttpclient.h"
+
+namespace vorta {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+Error noRecord()
+{
+    return Error::general(QStringLiteral("Failed API response is NUll"));
+}
+}  // namespace
+
+ApiService &ApiService::_instance()
+{
+    static ApiService *instance = new ApiService(ApiHttpClient::_instance());
+    return *instance;
+}
+
+ApiService::ApiService(ApiHttpClient &client, SharedPreferencesUtil *preferences)
+    : m_client(client), m_preferences(preferences ? *preferences : SharedPreferencesUtil::_singleton())
+{
+}
+
+QCoro::Task<void> ApiService::init()
+{
+    const std::optional<QString> last = co_await m_preferences.getString(QStringLiteral("last_successful_url"));
+    if (last && !last->isEmpty())
+        m_client.updateBaseUrl(*last);
+}
+
+QCoro::Task<Result<Json>> ApiService::_requestWrapper(Request request)
+{
+    co_await init();
+    Result<Json> payload = co_await request();
+    if (payload)
+        co_return payload;
+    const Error &failure = payload.error();
+    auto &log = LogHelper::instance();
+    log.d(QStringLiteral("API request error: ") + failure.text());
+    if (failure.isApp()) {
+        log.d(QStringLiteral("API request failed with status code: ") +
+              (failure.code ? QString::number(*failure.code) : QStringLiteral("null")));
+        co_return failure;
+    }
+    co_return Error::general(QStringLiteral("API request failed: ") + failure.text());
+}
+
+template <typename T>
+QCoro::Task<Result<T>> ApiService::fetchRecord(Request request)
+{
+    const Result<Json> payload = co_await _requestWrapper(std::move(request));
+    if (!payload)
+        co_return payload.error();
+    auto record = jsonmapper::read<T>(*payload);
+    if (!record)
+        co_return record.error();
+    if (!record.value())
+        co_return noRecord();
+    co_return std::move(*record.value());
+}
+
+QCoro::Task<Result<LoginMode>> ApiService::login(Json params)
+{
+    co_return co_await fetchRecord<LoginMode>([this, params = std::move(params)] {
+        return m_client.post(QStringLiteral("/api/client/v3/login"), params);
+    });
+}
+
+QCoro::Task<Result<LoginMode>> ApiService::reg(Json params)
+{
+    co_return co_await fetchRecord<LoginMode>([this, params = std::move(params)] {
+        return m_client.post(QStringLiteral("/api/client/v2/register"), params);
+    });
+}
+
+QCoro::Task<Result<SysConfig>> ApiService::fetchLogout()
+{
+    co_return co_await fetchRecord<SysConfig>([this] { return m_client.get(QStringLiteral("/api/client/v2/logout")); });
+}
+
+QCoro::Task<Result<NodeMode>> ApiService::fetchAuthUser()
+{
+    co_return co_await fetchRecord<NodeMode>([this] { return m_client.get(QStringLiteral("/api/client/v2/authUser")); });
+}
+
+QCoro::Task<Result<User>> ApiService::userinfo()
+{
+    co_return co_await fetchRecord<User>([this] { return m_client.get(QStringLiteral("/api/client/v4/userinfo")); });
+}
+
+QCoro::Task<Result<SysConfig>> ApiService::fetchSysConfig()
+{
+    co_return co_await fetchRecord<SysConfig>([this] { return m_client.get(QStringLiteral("/api/client/v3/getconfig")); });
+}
+
+QCoro::Task<Result<UpdateVersion>> ApiService::fetchUpdateVersion(Json params)
+{
+    co_return co_await fetchRecord<UpdateVersion>([this, params = std::move(params)] {
+        return m_client.get(QStringLiteral("/api/client/v3/version"), params);
+    });
+}
+
+QCoro::Task<Result<QList<NodeMode>>> ApiService::getNode()
+{
+    const Result<Json> payload =
+        co_await _requestWrapper([this] { return m_client.get(QStringLiteral("/api/client/v4/nodes?vless=1")); });
+    if (!payload)
+        co_return payload.error();
+    if (!payload->is_array())
+        co_return Error::general(QStringLiteral("Expected a list but received ") + jsonmapper::kindName(*payload));
+    QList<NodeMode> nodes;
+    nodes.reserve(static_cast<qsizetype>(payload->size()));
+    for (const Json &element : *payload) {
+        auto node = jsonmapper::read<NodeMode>(element);
+        if (!node)
+            co_return node.error();
+        if (!node.value())
+            co_return noRecord();
+        nodes.append(std::move(*node.value()));
+    }
+    co_return nodes;
+}
+
+}  // namespace vorta
