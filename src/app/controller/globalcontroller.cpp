@@ -8,6 +8,7 @@
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
 #include "app/plugins/zobasehelp/zobasehelp.h"
+#include "app/network/apiservice.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -315,6 +316,12 @@ QCoro::Task<Status> GlobalController::loadSelectedNode()
 
 QCoro::Task<Status> GlobalController::fetchNodes()
 {
+    QPointer<GlobalController> self(this);
+    auto nodes = co_await ApiService::_instance().getNode();
+    if (!nodes)
+        co_return nodes.error();
+    if (self)
+        setNodes(std::move(*nodes));
     co_return Status{};
 }
 
