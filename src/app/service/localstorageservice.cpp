@@ -1,11 +1,16 @@
 #include "app/service/localstorageservice.h"
 
+#include "app/common/sharedpreferencesutil.h"
+#include "app/data/model/jsonmapper.h"
+
 namespace vorta {
 
-// Placeholder until the credential store is in: nothing is stored yet.
 QCoro::Task<Result<std::optional<LocalUser>>> LocalStorageService::fetchLocalUser()
 {
-    co_return std::optional<LocalUser>{};
+    const std::optional<QString> stored = co_await SharedPreferencesUtil::_singleton().getString(QStringLiteral("localUser"));
+    if (!stored)
+        co_return std::optional<LocalUser>{};
+    co_return jsonmapper::read<LocalUser>(*stored);
 }
 
 }  // namespace vorta
