@@ -11,6 +11,7 @@ namespace vorta::service {
 namespace {
 // A request must arrive whole within this time.
 constexpr auto kRequestTime = std::chrono::seconds(10);
+constexpr auto kLingerTime = std::chrono::milliseconds(500);
 const char *kReceived = "vortaReceived";
 const char *kDone = "vortaDone";
 }  // namespace
@@ -64,7 +65,10 @@ void HttpServer::receive(QTcpSocket *socket)
     socket->setProperty(kDone, true);
     socket->setProperty(kReceived, QVariant());
     if (state == HttpRequestParser::State::Failed) {
-        reply(socket, HttpResponse::result(parser.errorStatus(), 1, parser.errorMessage()));
+        // Closing while the client still sends would reset the connection and lose the answer:
+        // answer now, keep discarding what arrives for a moment, then close.
+        socket->write(HttpResponse::result(parser.errorStatus(), 1, parser.errorMessage()).serialize());
+        QTimer::singleShot(kLingerTime, socket, [socket] { socket->disconnectFromHost(); });
         return;
     }
     HttpRequest request = parser.request();
