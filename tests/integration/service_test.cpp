@@ -445,7 +445,7 @@ TEST_F(ServiceTest, OnlyTheInstallingUserMayCallIt)
     startService();
     const auto curlAs = [&](const QString &user) {
         QProcess curl;
-        curl.start("runuser", {"-u", user, "--", "curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST",
+        curl.start("runuser", {"-u", user, "--", "curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST",
                                QStringLiteral("http://127.0.0.1:%1/info").arg(port)});
         curl.waitForFinished(20000);
         return QString::fromUtf8(curl.readAllStandardOutput()).trimmed();
