@@ -1,0 +1,26 @@
+#pragma once
+// How YAML scalars resolve to types, as the core's YAML reader sees them. Used when writing
+// (to quote the texts that would otherwise be read as numbers, booleans or null) and when
+// reading back the core configuration files (to insist on the types the keys need).
+
+#include <string_view>
+
+namespace YAML {
+class Node;
+}
+
+namespace vorta::yamlscalar {
+
+enum class Kind { Null, Bool, Int, Float, Text };
+
+// The type of an unquoted scalar with this text.
+Kind resolvePlain(std::string_view text);
+// The type of a parsed scalar node; quoted scalars are always text. Not for maps and lists.
+Kind resolve(const YAML::Node &node);
+// Whether a text must be written quoted to be read back as the same text. Errs on the side of
+// quoting: anything starting like a number, or with a YAML indicator, is quoted.
+bool needsQuotes(std::string_view text);
+
+const char *kindName(Kind kind);
+
+}  // namespace vorta::yamlscalar
