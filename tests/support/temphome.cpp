@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace vorta::test {
@@ -36,6 +37,37 @@ void TempHome::set(const char *name, const QByteArray &value)
 QString TempHome::configDir() const
 {
     return m_dir.path() + QStringLiteral("/.config/vorta");
+}
+
+QString TempHome::makeAssets()
+{
+    const QString assets = m_dir.path() + QStringLiteral("/assets");
+    QDir().mkpath(assets + QStringLiteral("/dep"));
+    QDir().mkpath(assets + QStringLiteral("/bin"));
+    for (const char *name : {"Country.mmdb", "geoip.dat", "geosite.dat"}) {
+        QFile file(assets + QStringLiteral("/dep/") + QLatin1String(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(name);
+    }
+    set("VORTA_ASSETS_DIR", assets.toUtf8());
+    return assets;
+}
+
+QString TempHome::recordCommand(const QString &name)
+{
+    const QString bin = m_dir.path() + QStringLiteral("/fakebin");
+    const QString record = m_dir.path() + QStringLiteral("/") + name + QStringLiteral(".calls");
+    QDir().mkpath(bin);
+    QFile script(bin + QLatin1Char('/') + name);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + record.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    if (!path.startsWith(bin.toUtf8() + ':'))
+        set("PATH", bin.toUtf8() + ':' + path);
+    return record;
 }
 
 QStringList TempHome::allFiles() const

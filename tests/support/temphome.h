@@ -17,6 +17,13 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString configDir() const;  // ~/.config/vorta
+    // Makes <tmp>/assets with the three geo data files in "dep" (each holding its own name) and
+    // points VORTA_ASSETS_DIR at it; returns the folder.
+    QString makeAssets();
+    // Puts a stand-in for the command `name` first on PATH (for this process and the programs it
+    // starts): it records its arguments, one call per line, and does nothing else. Returns the
+    // record file. Keeps tests from reaching real tools such as pkill.
+    QString recordCommand(const QString &name);
     // Every file below HOME, for searches such as "no secret anywhere".
     QStringList allFiles() const;
 

@@ -1,0 +1,158 @@
+#include "app/clash/service/clashservice.h"
+#include "app/controller/configcontroller.h"
+#include "app/controller/controllers.h"
+#include "app/controller/corecontroller.h"
+#include "app/controller/dependencyregistry.h"
+#include "app/controller/dialogcontroller.h"
+#include "app/controller/globalcontroller.h"
+#include "app/controller/longlivedobjects.h"
+#include "app/controller/servicecontroller.h"
+#include "app/controller/traycontroller.h"
+#include "app/controller/windowcontroller.h"
+#include "app/platform/platformservices.h"
+#include "app/platform/trayservice.h"
+#include "app/platform/windowservice.h"
+#include "app/service/localstorageservice.h"
+#include "app/utils/architecture.h"
+
+#include "support/coro.h"
+#include "support/temphome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <typeindex>
+
+using namespace vorta;
+
+namespace {
+
+QStringList g_calls;
+
+class RecordingTray final : public TrayService {
+public:
+    void setIcon(const QString &) override {}
+    void setToolTip(const QString &) override {}
+    void setContextMenu(QList<TrayMenuItem>) override {}
+    QCoro::Task<void> popUpContextMenu() override { co_return; }
+    void destroy() override { g_calls << QStringLiteral("tray destroyed"); }
+};
+
+class RecordingWindow final : public WindowService {
+public:
+    void attachWindow(QObject *) override {}
+    void whenReadyToShow(std::function<void()>) override {}
+    void setPreventClose(bool) override {}
+    bool isPreventClose() const override { return false; }
+    void show() override {}
+    void hide() override {}
+    void focus() override {}
+    void close() override {}
+    bool isVisible() const override { return false; }
+    void startDragging() override {}
+    void destroy() override { g_calls << QStringLiteral("window destroyed"); }
+};
+
+class LongLivedObjects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_home.makeAssets();
+        // The exit sequence kills leftovers by name: only a recording stand-in may answer here.
+        m_killed = m_home.recordCommand(QStringLiteral("pkill"));
+        DependencyRegistry::instance().clear();
+        controllers().resetForTests();
+        g_calls.clear();
+    }
+    void TearDown() override
+    {
+        PlatformServices::reset();
+        controllers().resetForTests();
+        DependencyRegistry::instance().clear();
+    }
+
+    test::TempHome m_home;
+    QString m_killed;
+};
+
+}  // namespace
+
+TEST_F(LongLivedObjects, AreRegisteredInTheirFixedOrderAndFilledOnce)
+{
+    registerLongLivedObjects();
+    const std::vector<std::type_index> expected{
+        typeid(TrayController),  typeid(WindowController),  typeid(CoreController),
+        typeid(ConfigController), typeid(ClashService),     typeid(ServiceController),
+        typeid(GlobalController), typeid(DialogController), typeid(LocalStorageService),
+    };
+    EXPECT_EQ(DependencyRegistry::instance().registeredTypes(), expected);
+
+    controllers().init();
+    EXPECT_TRUE(controllers().isFilled());
+    EXPECT_EQ(&controllers().config(), DependencyRegistry::instance().find<ConfigController>());
+    try {
+        controllers().init();
+        FAIL() << "a second init must fail";
+    } catch (const ControllerError &error) {
+        EXPECT_NE(std::string(error.what()).find("tray"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(LongLivedObjects, SecondHalfOfStartUpPreparesSettingsAndPlatformText)
+{
+    ASSERT_TRUE(test::run(Architecture::detect()).ok());
+    registerLongLivedObjects();
+    controllers().init();
+    GlobalController &global = controllers().global();
+    const QString statusBefore = global.statusMessage();
+
+    const Status status = test::run(global.init());
+    ASSERT_TRUE(status.ok()) << qPrintable(status.error().text());
+    EXPECT_TRUE(QFileInfo::exists(m_home.configDir() + QStringLiteral("/.config.json")));
+    EXPECT_EQ(global.platformText(), QStringLiteral("linux-") + Architecture::current());
+    EXPECT_EQ(global.statusMessage(), statusBefore);
+}
+
+TEST_F(LongLivedObjects, SettingsTroubleIsShownAndStartUpCarriesOn)
+{
+    ASSERT_TRUE(test::run(Architecture::detect()).ok());
+    QFile::remove(qEnvironmentVariable("VORTA_ASSETS_DIR") + QStringLiteral("/dep/geosite.dat"));
+    registerLongLivedObjects();
+    controllers().init();
+    GlobalController &global = controllers().global();
+
+    const Status status = test::run(global.init());
+    EXPECT_TRUE(status.ok());
+    EXPECT_TRUE(global.statusMessage().contains(QStringLiteral("geosite.dat"))) << qPrintable(global.statusMessage());
+    EXPECT_FALSE(global.platformText().isEmpty()) << "the steps after the settings still ran";
+}
+
+TEST_F(LongLivedObjects, ExitSequenceStopsThenTakesDownTrayAndWindowThenFinishes)
+{
+    PlatformServices::setTray(std::make_unique<RecordingTray>());
+    PlatformServices::setWindow(std::make_unique<RecordingWindow>());
+    registerLongLivedObjects();
+    controllers().init();
+    GlobalController &global = controllers().global();
+    test::run(global.openProxy());
+    ASSERT_TRUE(global.systemProxyOn());
+    QObject::connect(&global, &GlobalController::exitFinished, [] { g_calls << QStringLiteral("finished"); });
+
+    test::run(global.handleExit());
+
+    EXPECT_FALSE(global.systemProxyOn());
+    EXPECT_EQ(g_calls, (QStringList{QStringLiteral("tray destroyed"), QStringLiteral("window destroyed"),
+                                    QStringLiteral("finished")}));
+    QFile killed(m_killed);
+    ASSERT_TRUE(killed.open(QIODevice::ReadOnly));
+    const QStringList kills = QString::fromUtf8(killed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Leftover core and service processes, core first (the core's own stop may kill by its
+    // process name as well).
+    const QStringList leftovers{QStringLiteral("-KILL -f core-linux"), QStringLiteral("-KILL -f service-linux")};
+    QStringList ours;
+    for (const QString &kill : kills) {
+        if (leftovers.contains(kill))
+            ours << kill;
+    }
+    EXPECT_EQ(ours, leftovers);
+}
