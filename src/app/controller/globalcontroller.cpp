@@ -185,12 +185,18 @@ Result<NodeMode> GlobalController::findNodeWithMinUsers(const QList<NodeMode> &l
 
 // ---- System proxy ----
 
+namespace {
+// Outside the coroutine: GCC 12 miscompiles a braced list iterated across co_await.
+constexpr SystemProxy::Kind kProxyKinds[] = {SystemProxy::Kind::Http, SystemProxy::Kind::Https,
+                                             SystemProxy::Kind::Socks};
+}  // namespace
+
 QCoro::Task<Status> GlobalController::openProxy()
 {
     const int port = controllers().config().clashCoreMixedPort();
     if (port != 0) {
         const QString host = QStringLiteral("127.0.0.1");
-        for (const auto kind : {SystemProxy::Kind::Http, SystemProxy::Kind::Https, SystemProxy::Kind::Socks}) {
+        for (const auto kind : kProxyKinds) {
             const Status status = co_await m_proxyManager->setProxy(kind, host, port);
             if (!status.ok()) {
                 // Put back what the user had, so nothing is left half-switched.
