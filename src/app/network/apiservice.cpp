@@ -9,6 +9,9 @@ namespace vorta {
 
 using Json = nlohmann::ordered_json;
 
+// Requests are built into named variables before they are awaited: GCC 12 destroys a temporary
+// std::function passed by value into a coroutine twice.
+
 namespace {
 Error noRecord()
 {
@@ -67,49 +70,56 @@ QCoro::Task<Result<T>> ApiService::fetchRecord(Request request)
 
 QCoro::Task<Result<LoginMode>> ApiService::login(Json params)
 {
-    co_return co_await fetchRecord<LoginMode>([this, params = std::move(params)] {
+    Request request = [this, params = std::move(params)] {
         return m_client.post(QStringLiteral("/api/client/v3/login"), params);
-    });
+    };
+    co_return co_await fetchRecord<LoginMode>(std::move(request));
 }
 
 QCoro::Task<Result<LoginMode>> ApiService::reg(Json params)
 {
-    co_return co_await fetchRecord<LoginMode>([this, params = std::move(params)] {
+    Request request = [this, params = std::move(params)] {
         return m_client.post(QStringLiteral("/api/client/v2/register"), params);
-    });
+    };
+    co_return co_await fetchRecord<LoginMode>(std::move(request));
 }
 
 QCoro::Task<Result<SysConfig>> ApiService::fetchLogout()
 {
-    co_return co_await fetchRecord<SysConfig>([this] { return m_client.get(QStringLiteral("/api/client/v2/logout")); });
+    Request request = [this] { return m_client.get(QStringLiteral("/api/client/v2/logout")); };
+    co_return co_await fetchRecord<SysConfig>(std::move(request));
 }
 
 QCoro::Task<Result<NodeMode>> ApiService::fetchAuthUser()
 {
-    co_return co_await fetchRecord<NodeMode>([this] { return m_client.get(QStringLiteral("/api/client/v2/authUser")); });
+    Request request = [this] { return m_client.get(QStringLiteral("/api/client/v2/authUser")); };
+    co_return co_await fetchRecord<NodeMode>(std::move(request));
 }
 
 QCoro::Task<Result<User>> ApiService::userinfo()
 {
-    co_return co_await fetchRecord<User>([this] { return m_client.get(QStringLiteral("/api/client/v4/userinfo")); });
+    Request request = [this] { return m_client.get(QStringLiteral("/api/client/v4/userinfo")); };
+    co_return co_await fetchRecord<User>(std::move(request));
 }
 
 QCoro::Task<Result<SysConfig>> ApiService::fetchSysConfig()
 {
-    co_return co_await fetchRecord<SysConfig>([this] { return m_client.get(QStringLiteral("/api/client/v3/getconfig")); });
+    Request request = [this] { return m_client.get(QStringLiteral("/api/client/v3/getconfig")); };
+    co_return co_await fetchRecord<SysConfig>(std::move(request));
 }
 
 QCoro::Task<Result<UpdateVersion>> ApiService::fetchUpdateVersion(Json params)
 {
-    co_return co_await fetchRecord<UpdateVersion>([this, params = std::move(params)] {
+    Request request = [this, params = std::move(params)] {
         return m_client.get(QStringLiteral("/api/client/v3/version"), params);
-    });
+    };
+    co_return co_await fetchRecord<UpdateVersion>(std::move(request));
 }
 
 QCoro::Task<Result<QList<NodeMode>>> ApiService::getNode()
 {
-    const Result<Json> payload =
-        co_await _requestWrapper([this] { return m_client.get(QStringLiteral("/api/client/v4/nodes?vless=1")); });
+    Request request = [this] { return m_client.get(QStringLiteral("/api/client/v4/nodes?vless=1")); };
+    const Result<Json> payload = co_await _requestWrapper(std::move(request));
     if (!payload)
         co_return payload.error();
     if (!payload->is_array())

@@ -82,8 +82,10 @@ QCoro::Task<FetchOutcome> HttpClient::transfer(ApiRequest request)
     std::optional<FailureKind> timedOut;
     auto *connectTimer = new QTimer(raw);
     auto *receiveTimer = new QTimer(raw);
-    connectTimer->setSingleShot(true);
-    receiveTimer->setSingleShot(true);
+    for (QTimer *timer : {connectTimer, receiveTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
+    }
     QObject::connect(connectTimer, &QTimer::timeout, raw, [raw, &timedOut] {
         timedOut = FailureKind::ConnectTimeout;
         raw->abort();
