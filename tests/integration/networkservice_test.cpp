@@ -10,6 +10,8 @@ using namespace vorta::test;
 using Json = nlohmann::ordered_json;
 
 namespace {
+const char *const kNodesPathForRefresh = "/api/client/v4/nodes";
+
 class NetworkServiceTest : public AccountClientTest {
 protected:
     void SetUp() override
@@ -134,4 +136,36 @@ TEST_F(NetworkServiceTest, UserInfoAndStoredConfigShowTheirFailures)
         EXPECT_FALSE(run(service->fetchUserSysConfig()).has_value());
         EXPECT_FALSE(global->errorMessage().isEmpty());
     }
+}
+
+TEST_F(NetworkServiceTest, NodeRefreshGoesThroughTheGlobalState)
+{
+    // The global state uses the process-wide client: point it at loopback before it is made.
+    const QByteArray savedBase = qgetenv("VORTA_API_BASE_URL"), savedFallbacks = qgetenv("VORTA_API_FALLBACK_URLS");
+    qputenv("VORTA_API_BASE_URL", standin.url().toUtf8());
+    qputenv("VORTA_API_FALLBACK_URLS", standin.url().toUtf8());
+    QStringList endpoints = ApiHttpClient::_instance().interceptors().baseUrls();
+    endpoints << ApiHttpClient::_instance().baseUrl();
+    qputenv("VORTA_API_BASE_URL", savedBase);
+    qputenv("VORTA_API_FALLBACK_URLS", savedFallbacks);
+    for (const QString &url : endpoints) {
+        if (!url.startsWith(QLatin1String("http://127.")))
+            GTEST_SKIP() << "the process-wide client was made earlier for " << url.toStdString();
+    }
+    auto &shared = SharedPreferencesUtil::_singleton();
+    shared.resetForTests(std::make_unique<FakeSecureStore>(secrets));
+    signIn();
+    run(prefs.flush());
+    run(shared.setString(QStringLiteral("last_successful_url"), standin.url()));
+
+    NetworkService processWide(*global);
+    run(processWide.fetchNode());
+    EXPECT_EQ(global->nodes().size(), 8);
+    EXPECT_TRUE(global->errorMessage().isEmpty());
+
+    ASSERT_TRUE(standin.inject({{"path", kNodesPathForRefresh}, {"mode", "refuse"}, {"msg", "登录已过期"}, {"ret", -1}}));
+    run(processWide.fetchNode());
+    EXPECT_EQ(global->errorMessage(), QStringLiteral("登录已过期"));
+    EXPECT_EQ(global->nodes().size(), 8) << "a failed refresh keeps the list";
+    shared.resetForTests(std::make_unique<FakeSecureStore>());
 }
