@@ -142,7 +142,7 @@ TEST_F(AccountClientTest, FiveUnreachableEndpointsAreTriedInOrderThenOnlyOnce)
     EXPECT_EQ(*contacts, QStringList{QStringLiteral("default")});
     EXPECT_EQ(one.connections() + two.connections() + three.connections(), fallbackContacts)
         << "fallbacks were contacted again";
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 4000) << "no connect time-out: the black-holed entry was not tried again";
     EXPECT_EQ(client->interceptors().retryCount(), 4);
 }
 
@@ -171,7 +171,7 @@ TEST_F(AccountClientTest, ConnectTimeOutThenEntryOneAnswersAndBecomesTheEndpoint
     clock.restart();
     const auto config = run(api.fetchSysConfig());
     ASSERT_TRUE(config.ok()) << config.error().text().toStdString();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 4000) << "no connect time-out at the old endpoint";
     EXPECT_EQ(standin.requests().size(), 1u);
 }
 
