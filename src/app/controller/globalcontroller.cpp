@@ -185,18 +185,12 @@ Result<NodeMode> GlobalController::findNodeWithMinUsers(const QList<NodeMode> &l
 
 // ---- System proxy ----
 
-namespace {
-// Outside the coroutine: GCC 12 miscompiles a braced list iterated across co_await.
-constexpr SystemProxy::Kind kProxyKinds[] = {SystemProxy::Kind::Http, SystemProxy::Kind::Https,
-                                             SystemProxy::Kind::Socks};
-}  // namespace
-
 QCoro::Task<Status> GlobalController::openProxy()
 {
     const int port = controllers().config().clashCoreMixedPort();
     if (port != 0) {
         const QString host = QStringLiteral("127.0.0.1");
-        for (const auto kind : kProxyKinds) {
+        for (const auto kind : {SystemProxy::Kind::Http, SystemProxy::Kind::Https, SystemProxy::Kind::Socks}) {
             const Status status = co_await m_proxyManager->setProxy(kind, host, port);
             if (!status.ok()) {
                 // Put back what the user had, so nothing is left half-switched.
@@ -225,7 +219,10 @@ QCoro::Task<Status> GlobalController::closeProxy()
 
 QCoro::Task<Status> GlobalController::systemProxySwitch(bool on)
 {
-    co_return on ? co_await openProxy() : co_await closeProxy();
+    // Not `co_return on ? co_await ... : co_await ...`: GCC 12 runs both operands there.
+    if (on)
+        co_return co_await openProxy();
+    co_return co_await closeProxy();
 }
 
 QCoro::Task<void> GlobalController::TunProxySwitch(bool on)
