@@ -8,6 +8,7 @@
 #include "app/plugins/methodchannels.h"
 #include "app/ui/platform/qttrayservice.h"
 #include "app/ui/platform/qtwindowservice.h"
+#include "app/ui/myappstate.h"
 #include "app/ui/plugins/consolewindow.h"
 #include "app/ui/plugins/runnerplugins.h"
 #include "app/ui/plugins/zobasehelpplugin.h"
@@ -170,6 +171,23 @@ TEST(WindowShortcut, CtrlQOnTheWindowHidesItAndQAloneDoesNot)
     EXPECT_NE(window.handle(), nullptr);
 
     unregisterRunnerPlugins();
+}
+
+TEST(WindowVisibility, BecomingVisibleRebuildsTheViewShortlyAfter)
+{
+    DesktopFixture env;
+    MyAppState &state = MyAppState::instance();
+    state.listenShow(&env.windowController());
+    const int before = state.generation();
+
+    run(env.windowController().showWindow());
+    EXPECT_EQ(state.generation(), before) << "not at once";
+    EXPECT_TRUE(waitUntil([&] { return state.generation() == before + 1; }, std::chrono::seconds(2)));
+
+    run(env.windowController().hideWindow());
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(state.generation(), before + 1) << "hiding rebuilds nothing";
+    state.listenShow(nullptr);
 }
 
 TEST(ConsolePlugin, ShowsTheLogLinesLiveAndReportsWhenTheUserClosesIt)
