@@ -1,26 +1,42 @@
 #include "app/ui/appentry.h"
 
-#include "app/utils/logger.h"
+#include "app/clash/service/clashname.h"
+#include "app/controller/longlivedobjects.h"
+#include "app/data/model/jsonmapper.h"
+#include "app/platform/platformservices.h"
+#include "app/platform/windowservice.h"
+#include "app/ui/myapp.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QUrl>
 
 namespace vorta {
 
-namespace {
-QQmlApplicationEngine *g_engine = nullptr;
-}
-
 QCoro::Task<Status> main()
 {
-    // The start-up sequence; the root view is loaded last.
-    g_engine = new QQmlApplicationEngine(qApp);
-    g_engine->load(QUrl(QStringLiteral("qrc:/Vorta/myapp/MyApp.qml")));
-    if (g_engine->rootObjects().isEmpty())
-        co_return Error::general(QStringLiteral("the root view could not be loaded"));
-    co_return Status{};
+    // The runner has created the application object (the UI engine's binding).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        co_return Error::general(QStringLiteral("no application object"));
+
+    // The window may not close: closing becomes a close event that hides the window.
+    WindowService *window = PlatformServices::window();
+    if (!window)
+        co_return Error::general(QStringLiteral("no window service registered"));
+    window->setPreventClose(true);
+
+    initializeJsonMapper();
+
+    // The platform facts behind the core's names; an unknown processor ends start-up here.
+    if (const Status name = co_await ClashName::init(); !name)
+        co_return name;
+
+    registerLongLivedObjects();
+
+    co_return MyApp::run();
+}
+
+void shutdown()
+{
+    MyApp::shutdown();
 }
 
 }  // namespace vorta

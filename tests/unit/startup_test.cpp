@@ -1,4 +1,5 @@
 #include "app/clash/service/clashservice.h"
+#include "app/common/sharedpreferencesutil.h"
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
@@ -105,12 +106,16 @@ TEST_F(LongLivedObjects, SecondHalfOfStartUpPreparesSettingsAndPlatformText)
     controllers().init();
     GlobalController &global = controllers().global();
     const QString statusBefore = global.statusMessage();
+    auto &preferences = SharedPreferencesUtil::_singleton();
+    test::run(preferences.setString(QStringLiteral("last_successful_url"), QStringLiteral("https://left.over")));
 
     const Status status = test::run(global.init());
     ASSERT_TRUE(status.ok()) << qPrintable(status.error().text());
     EXPECT_TRUE(QFileInfo::exists(m_home.configDir() + QStringLiteral("/.config.json")));
     EXPECT_EQ(global.platformText(), QStringLiteral("linux-") + Architecture::current());
     EXPECT_EQ(global.statusMessage(), statusBefore);
+    EXPECT_EQ(test::run(preferences.getString(QStringLiteral("last_successful_url"))), std::nullopt)
+        << "every run starts at the first address";
 }
 
 TEST_F(LongLivedObjects, SettingsTroubleIsShownAndStartUpCarriesOn)

@@ -5,6 +5,7 @@
 #include "app/clash/service/clashservice.h"
 #include "app/common/environment.h"
 #include "app/common/loghelper.h"
+#include "app/common/sharedpreferencesutil.h"
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/servicecontroller.h"
@@ -50,9 +51,10 @@ QCoro::Task<Status> GlobalController::init()
 
     setPlatformText(platformState());
 
-    // Every run starts at the account service's first address: the stored
-    // "last_successful_url" preference is deleted here once the preference store exists
-    // (SharedPreferencesUtil.delete("last_successful_url")).
+    // Every run starts at the account service's first address.
+    co_await SharedPreferencesUtil::_singleton().deleteKey(QStringLiteral("last_successful_url"));
+    if (!self)
+        co_return Status{};
 
     if (Status tray = co_await startup::initTray(controllers().tray()); !tray)
         co_return tray;

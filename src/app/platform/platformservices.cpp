@@ -1,7 +1,6 @@
 #include "app/platform/platformservices.h"
 
 #include "app/platform/clipboard.h"
-#include "app/platform/consoleservice.h"
 #include "app/platform/trayservice.h"
 #include "app/platform/urlopener.h"
 #include "app/platform/windowservice.h"
@@ -14,7 +13,6 @@ struct Registry {
     std::unique_ptr<TrayService> tray;
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<WindowService> window;
-    std::unique_ptr<ConsoleService> console;
 };
 
 Registry &registry()
@@ -40,10 +38,6 @@ WindowService *PlatformServices::window()
 {
     return registry().window.get();
 }
-ConsoleService *PlatformServices::console()
-{
-    return registry().console.get();
-}
 
 void PlatformServices::setClipboard(std::unique_ptr<Clipboard> service)
 {
@@ -61,15 +55,10 @@ void PlatformServices::setWindow(std::unique_ptr<WindowService> service)
 {
     registry().window = std::move(service);
 }
-void PlatformServices::setConsole(std::unique_ptr<ConsoleService> service)
-{
-    registry().console = std::move(service);
-}
 
 void PlatformServices::reset()
 {
     // Reverse order of registration in the runner.
-    registry().console.reset();
     registry().window.reset();
     registry().urlOpener.reset();
     registry().tray.reset();

@@ -1,14 +1,14 @@
 #pragma once
-// The desktop facilities the client reaches through one interface each: clipboard, tray, browser,
-// window and console. The runner (tarnlet) registers the Qt implementations at launch; tests
-// register recording fakes. A facility that was never registered reads as nullptr.
+// The desktop facilities the client reaches through one interface each: clipboard, tray, browser
+// and window. The runner (tarnlet) registers the Qt implementations at launch; tests register
+// recording fakes. A facility that was never registered reads as nullptr. (The console is a
+// plug-in on a method channel, not one of these.)
 
 #include <memory>
 
 namespace vorta {
 
 class Clipboard;
-class ConsoleService;
 class TrayService;
 class UrlOpener;
 class WindowService;
@@ -19,13 +19,11 @@ public:
     static TrayService *tray();
     static UrlOpener *urlOpener();
     static WindowService *window();
-    static ConsoleService *console();
 
     static void setClipboard(std::unique_ptr<Clipboard> service);
     static void setTray(std::unique_ptr<TrayService> service);
     static void setUrlOpener(std::unique_ptr<UrlOpener> service);
     static void setWindow(std::unique_ptr<WindowService> service);
-    static void setConsole(std::unique_ptr<ConsoleService> service);
 
     // Drops every registration (at exit, before the application object goes; between tests).
     static void reset();

@@ -1,5 +1,6 @@
 #pragma once
-// The application library's entry point, run by the runner once the application object exists.
+// The application library's entry point, run by the runner once the application object exists
+// and the platform services are registered.
 
 #include "app/common/result.h"
 
@@ -9,5 +10,8 @@ namespace vorta {
 
 // Runs the start-up sequence and shows the root view. A failure means start-up ended without a screen.
 QCoro::Task<Status> main();
+
+// Releases everything main() set up; the runner calls it after the event loop has ended.
+void shutdown();
 
 }  // namespace vorta

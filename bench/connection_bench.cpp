@@ -1,0 +1,186 @@
+// Connect and disconnect in user mode against the stand-in core: the time from the connect call
+// to "连接成功" without the fixed pause before the traffic switch, and the time of a disconnect.
+// Prints the median of several runs. The desktop's proxy is left alone (a no-op backend).
+
+#include "app/clash/service/clashservice.h"
+#include "app/controller/configcontroller.h"
+#include "app/controller/controllers.h"
+#include "app/controller/corecontroller.h"
+#include "app/controller/globalcontroller.h"
+#include "app/controller/servicecontroller.h"
+#include "app/service/connectionservice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#ifndef VORTA_BUILD_TYPE
+#define VORTA_BUILD_TYPE "unknown"
+#endif
+
+using namespace vorta;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 7;
+
+class QuietProxy final : public SystemProxy {
+public:
+    QCoro::Task<Status> setProxy(Kind, QString, int) override { co_return Status{}; }
+    QCoro::Task<Status> cleanProxy() override { co_return Status{}; }
+};
+
+template <typename T>
+T finish(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    QEventLoop loop;
+    auto driver = [](QCoro::Task<T> inner, std::optional<T> &out, QEventLoop &done) -> QCoro::Task<void> {
+        out.emplace(co_await std::move(inner));
+        done.quit();
+    }(std::move(task), value, loop);
+    if (!value)
+        loop.exec();
+    return std::move(*value);
+}
+
+void finish(QCoro::Task<void> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    auto driver = [](QCoro::Task<void> inner, bool &flag, QEventLoop &quit) -> QCoro::Task<void> {
+        co_await std::move(inner);
+        flag = true;
+        quit.quit();
+    }(std::move(task), done, loop);
+    if (!done)
+        loop.exec();
+}
+
+int freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QList<NodeMode> nodes()
+{
+    QList<NodeMode> list;
+    for (int i = 1; i <= 20; ++i) {
+        NodeMode node;
+        node.id = i;
+        node.name = QStringLiteral("香港 %1").arg(i, 2, 10, QLatin1Char('0'));
+        node.type = QStringLiteral("trojan");
+        node.host = QStringLiteral("127.0.0.1");
+        node.port = 443;
+        node.passwd = QStringLiteral("d3b07384d113edec49eaa6238ad5ff00");
+        node.countryCode = QStringLiteral("hk");
+        node.onlineUsers = 100 - i;
+        list << node;
+    }
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("connection benchmark (%s build; median of %d runs)\n", VORTA_BUILD_TYPE, kRuns);
+
+    // A private HOME and asset folder with the stand-in core as the core.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    const QString assets = home.path() + QStringLiteral("/assets");
+    QDir().mkpath(assets + QStringLiteral("/bin"));
+    QDir().mkpath(assets + QStringLiteral("/dep"));
+    for (const char *name : {"Country.mmdb", "geoip.dat", "geosite.dat"}) {
+        QFile file(assets + QStringLiteral("/dep/") + QLatin1String(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(name);
+    }
+    QFile::link(QStringLiteral(VORTA_STANDIN_CORE), assets + QStringLiteral("/bin/core-linux"));
+    qputenv("VORTA_ASSETS_DIR", assets.toUtf8());
+
+    ConfigController config;
+    if (const Status ready = config.initConfig(); !ready) {
+        std::fprintf(stderr, "settings: %s\n", qPrintable(ready.error().text()));
+        return 1;
+    }
+    config.setClashCoreMixedPort(freePort());
+    int apiPort = freePort();
+    while (apiPort == config.clashCoreMixedPort())
+        apiPort = freePort();
+    config.setClashCoreApiPort(apiPort);
+    CoreController core;
+    ClashService clash;
+    GlobalController global(std::make_unique<QuietProxy>());
+    ServiceController service;
+    controllers().setConfig(&config);
+    controllers().setCore(&core);
+    controllers().setService(&clash);
+    controllers().setGlobal(&global);
+    controllers().setCcService(&service);
+    finish(service.initConfig());
+    global.setNodes(nodes());
+
+    bool ok = true;
+    ConnectionService connection(global, [](ConnectionStatus) {});
+    finish(connection.coreInit());
+    if (clash.runningState() != RunningState::running) {
+        std::fprintf(stderr, "the core did not start: %s\n", qPrintable(global.statusMessage()));
+        return 1;
+    }
+
+    std::vector<double> connects;
+    std::vector<double> disconnects;
+    for (int i = 0; i < kRuns && ok; ++i) {
+        auto start = Clock::now();
+        finish(connection.startConnection());
+        const double connectMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (global.statusMessage() != QStringLiteral("连接成功")) {
+            std::fprintf(stderr, "connect failed: %s\n", qPrintable(global.errorMessage()));
+            ok = false;
+            break;
+        }
+        connects.push_back(connectMs - double(connection.switchDelay().count()));
+
+        start = Clock::now();
+        finish(connection.stopConnection());
+        disconnects.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (global.statusMessage() != QStringLiteral("已断开连接")) {
+            std::fprintf(stderr, "disconnect failed: %s\n", qPrintable(global.errorMessage()));
+            ok = false;
+        }
+    }
+
+    if (ok) {
+        std::printf("  connect to \"连接成功\" (without the %lld ms pause): %8.1f ms\n",
+                    static_cast<long long>(connection.switchDelay().count()), median(connects));
+        std::printf("  disconnect to \"已断开连接\":                        %8.1f ms\n", median(disconnects));
+    }
+
+    finish(clash.stopClashCore());
+    if (QProcess *process = clash.process(); process && process->state() != QProcess::NotRunning)
+        process->waitForFinished(3000);
+    controllers().resetForTests();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import Vorta
+
+// One node of the list: name, rate and protocol, labels; at the end the measurement (or a spinner
+// while it runs) and the "测速" button. The selected node's row is shaded.
+Rectangle {
+    id: row
+
+    required property int index
+    required property string name
+    required property string rateLine
+    required property string labelLine
+    required property string pingText
+    required property bool pinging
+    required property bool selected
+
+    signal chosen(int index)
+    signal measure(int index)
+
+    objectName: "nodeRow" + index
+    height: 66
+    radius: 10
+    color: selected ? Qt.rgba(0, 0, 0, 0.12) : hover.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+
+    HoverHandler { id: hover }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.chosen(row.index)
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.right: trailing.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+
+        Label {
+            objectName: "nodeName"
+            width: parent.width
+            text: row.name
+            elide: Text.ElideRight
+            color: "#1E2235"
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        Label {
+            objectName: "nodeRate"
+            width: parent.width
+            text: row.rateLine
+            elide: Text.ElideRight
+            color: "#5E6478"
+            font.pointSize: 10
+        }
+        Label {
+            objectName: "nodeLabels"
+            width: parent.width
+            text: row.labelLine
+            elide: Text.ElideRight
+            color: "#5E6478"
+            font.pointSize: 10
+        }
+    }
+
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        Loader {
+            anchors.verticalCenter: parent.verticalCenter
+            active: row.pinging
+            visible: active
+            sourceComponent: Spinner {
+                objectName: "nodePinging"
+                width: 20
+                height: 20
+                color: "#4F5BD5"
+            }
+        }
+        Label {
+            objectName: "nodePing"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !row.pinging
+            text: row.pingText
+            color: row.pingText === "Error" ? "#D64545" : parseInt(row.pingText) > 300 ? "#C7851B" : "#1F9D6B"
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        PillButton {
+            objectName: "nodePingButton"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !row.pinging
+            kind: "light"
+            width: 56
+            height: 30
+            text: "测速"
+            fontSize: 13
+            onClicked: row.measure(row.index)
+        }
+    }
+}
