@@ -34,6 +34,16 @@ protected:
         return found;
     }
 
+    // Answered dialogs are deleted later. The tests run no outer event loop, so deferred deletions
+    // are asked for explicitly.
+    bool waitForDialogs(qsizetype count)
+    {
+        return test::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialogs().size() == count;
+        });
+    }
+
     QObject *waitForDialog(qsizetype count)
     {
         QObject *dialog = nullptr;
@@ -99,12 +109,7 @@ TEST_F(NormalDialogOnScreen, AnswersFollowTheButtonOrBarrierClicked)
             click(part(dialog, c.action));
 
         EXPECT_EQ(test::run(std::move(task), std::chrono::seconds(5)), c.answer);
-        const bool gone = test::waitUntil([&] { return dialogs().isEmpty(); });
-        if (!gone) {
-            for (QObject *o : dialogs())
-                qWarning() << "DEBUG left" << o << o->property("opened") << o->property("visible");
-        }
-        EXPECT_TRUE(gone) << "the answered dialog goes away";
+        EXPECT_TRUE(waitForDialogs(0)) << "the answered dialog goes away";
     }
 }
 
@@ -136,7 +141,7 @@ TEST_F(NormalDialogOnScreen, SecondCallStacksOnTopOfTheFirst)
     // A click on the confirm button's spot reaches the dialog on top only.
     click(part(top, "confirmButton"));
     EXPECT_EQ(test::run(std::move(second), std::chrono::seconds(5)), std::optional<bool>(true));
-    ASSERT_TRUE(test::waitUntil([&] { return dialogs().size() == 1; }));
+    ASSERT_TRUE(waitForDialogs(1));
 
     QObject *bottom = dialogs().constFirst();
     EXPECT_EQ(part(bottom, "dialogMessage")->property("text").toString(), QStringLiteral("first"));
