@@ -94,9 +94,9 @@ void clearInjections()
         inject({{"path", path}, {"mode", "clear"}});
 }
 
-QString demoToken(const QString &email)
+QString token(const QString &email, const QString &password)
 {
-    const nlohmann::json body{{"email", email.toStdString()}, {"password", kPassword.toStdString()}};
+    const nlohmann::json body{{"email", email.toStdString()}, {"password", password.toStdString()}};
     const QByteArray answer = post(QStringLiteral("/api/client/v3/login"), QByteArray::fromStdString(body.dump()));
     const auto envelope = nlohmann::json::parse(answer.constData(), nullptr, false);
     if (!envelope.is_object() || !envelope.contains("data") || !envelope["data"].is_object())

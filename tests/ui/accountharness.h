@@ -32,9 +32,9 @@ QString url();
 bool inject(const nlohmann::json &rule);
 // Removes every injected rule.
 void clearInjections();
-// A fresh access token of the demo account ("" on failure).
-QString demoToken(const QString &email = QStringLiteral("demo@vorta.example"));
 inline const QString kPassword = QStringLiteral("vorta-demo");
+// A fresh access token of an account, by logging in ("" on failure).
+QString token(const QString &email = QStringLiteral("demo@vorta.example"), const QString &password = kPassword);
 }  // namespace standin
 
 // Every stored entry the screens use starts out empty, credentials in a fresh in-memory store.

@@ -18,7 +18,7 @@ using namespace vorta::test;
 namespace {
 
 const QString kSysConfig = QStringLiteral(
-    R"({"aff_url":"https://vorta.example/aff","user_buy":"https://vorta.example/buy","user_ticket":"https://vorta.example/ticket",)"
+    R"({"affurl":"https://vorta.example/aff","user_buy":"https://vorta.example/buy","user_ticket":"https://vorta.example/ticket",)"
     R"("user_tutorial":"https://vorta.example/tutorial","user_download":"https://vorta.example/download"})");
 
 // The home screen as it opens after a login with `email`; waits for the opening load to end.
@@ -30,7 +30,7 @@ public:
         resetStoredEntries();
         auto &preferences = SharedPreferencesUtil::_singleton();
         if (!email.isEmpty())
-            run(preferences.setString(QStringLiteral("token"), standin::demoToken(email)));
+            run(preferences.setString(QStringLiteral("token"), standin::token(email)));
         run(preferences.setString(QStringLiteral("sysconfig"), kSysConfig));
         run(preferences.setString(QStringLiteral("localUser"),
                                   QStringLiteral(R"({"email":"%1","password":"x","accessToken":"y"})").arg(email)));

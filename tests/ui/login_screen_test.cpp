@@ -159,7 +159,7 @@ TEST_F(LoginScreen, ModeSwitchChangesTheFormAndRegisters)
     ASSERT_TRUE(reaches(QStringLiteral("/home")));
     EXPECT_TRUE(env.dialogs().shown.isEmpty());
     EXPECT_TRUE(stored(QStringLiteral("token")).has_value());
-    EXPECT_TRUE(standin::demoToken(QStringLiteral("new-user@vorta.example")).isEmpty() == false)
+    EXPECT_FALSE(standin::token(QStringLiteral("new-user@vorta.example"), QStringLiteral("secret-123")).isEmpty())
         << "the account exists and takes its password";
 }
 

@@ -52,7 +52,7 @@ Page {
             anchors.margins: 6
             clip: true
             reuseItems: true
-            model: page.controller.connections
+            model: page.controller ? page.controller.connections : null
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             delegate: Item {

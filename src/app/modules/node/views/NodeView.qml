@@ -57,13 +57,13 @@ Page {
                 width: 24
                 height: 24
                 color: "#4F5BD5"
-                running: page.controller.isLoading
+                running: page.controller ? page.controller.isLoading : false
             }
             PillButton {
                 objectName: "autoRecommendButton"
                 width: parent.width
                 height: 38
-                kind: page.controller.displayStrategy === 1 ? "filled" : "light"
+                kind: page.controller && page.controller.displayStrategy === 1 ? "filled" : "light"
                 text: I18n.text("node_auto")
                 onClicked: page.controller.filterNodesWithLeastUsersInHK()
             }
@@ -71,7 +71,7 @@ Page {
                 objectName: "showAllButton"
                 width: parent.width
                 height: 38
-                kind: page.controller.displayStrategy === 0 ? "filled" : "light"
+                kind: page.controller && page.controller.displayStrategy === 0 ? "filled" : "light"
                 text: I18n.text("node_tit")
                 onClicked: page.controller.showAllNodes()
             }
@@ -90,7 +90,7 @@ Page {
             spacing: 2
             reuseItems: true
             boundsBehavior: Flickable.DragOverBounds
-            model: page.controller.nodesToDisplay
+            model: page.controller ? page.controller.nodesToDisplay : null
 
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
@@ -103,14 +103,14 @@ Page {
 
             header: Item {
                 width: ListView.view.width
-                height: page.controller.refreshing ? 36 : 0
+                height: page.controller && page.controller.refreshing ? 36 : 0
                 Spinner {
                     objectName: "nodeRefreshing"
                     anchors.centerIn: parent
                     width: 22
                     height: 22
                     color: "#4F5BD5"
-                    running: page.controller.refreshing
+                    running: page.controller ? page.controller.refreshing : false
                 }
             }
 
@@ -124,7 +124,7 @@ Page {
         Label {
             objectName: "nodeListEmpty"
             anchors.centerIn: list
-            visible: list.count === 0 && !page.controller.isLoading
+            visible: list.count === 0 && !(page.controller && page.controller.isLoading)
             text: "暂无节点"
             color: "#7A8099"
             font.pixelSize: 14
