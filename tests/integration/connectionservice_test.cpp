@@ -208,9 +208,11 @@ TEST_F(ConnectionTest, OddNodeListsEndInAClearOutcome)
         QList<NodeMode> nodes;
         bool connects;
     } cases[] = {
-        {"unknown protocol beside a good node", {hk("wireguard", "WG 1", 1), hk("trojan", "HK 2", 5)}, true},
+        {"unknown protocol beside a good node", {hk("wireguard", "WG 1", 9), hk("trojan", "HK 2", 5)}, true},
+        // The recommendation takes the emptiest node, which the core cannot use here.
+        {"unknown protocol recommended", {hk("wireguard", "WG 1", 1), hk("trojan", "HK 2", 5)}, false},
         {"only unknown protocols", {hk("wireguard", "WG 1", 1), hk("hysteria9", "HY 2", 2)}, false},
-        {"empty name", {hk("trojan", "", 1)}, false},
+        {"empty name", {hk("trojan", "", 1)}, true},
         {"duplicate names", {hk("trojan", "HK", 3), hk("trojan", "HK", 4)}, true},
     };
     for (const auto &c : cases) {

@@ -2,6 +2,7 @@
 
 #include "app/clash/service/clashservice.h"
 #include "app/controller/controllers.h"
+#include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
 #include "app/controller/servicecontroller.h"
 #include "app/utils/logger.h"
@@ -165,6 +166,19 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
         co_return node;
     if (!self)
         co_return gone();
+    // The switch above reports nothing; a node the core does not have (left out of the node
+    // file, for example of a kind the core cannot use) must not end in a connection that
+    // quietly goes elsewhere.
+    if (coreSwitched && m_global.selectedNode()) {
+        const QString name = m_global.selectedNode()->name.value_or(QString());
+        const QString group = m_global.proxyMode() == QStringLiteral("global") ? QStringLiteral("GLOBAL")
+                                                                                : QStringLiteral("proxy");
+        const bool taken = co_await controllers().core().fetchSetProxieGroup(group, name);
+        if (!self)
+            co_return gone();
+        if (!taken)
+            co_return Error::plain(QStringLiteral("所选节点无法使用: ") + name);
+    }
 
     // Give the core a moment with the new selection before traffic goes to it.
     if (m_switchDelay.count() > 0) {
