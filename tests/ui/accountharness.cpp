@@ -1,10 +1,12 @@
 #include "accountharness.h"
 
 #include "app/common/sharedpreferencesutil.h"
+#include "app/network/apihttpclient.h"
 #include "support/childprocess.h"
 #include "support/coro.h"
 #include "support/testpaths.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -38,18 +40,34 @@ QCoro::Task<SecureStoreReply> MemorySecureStore::remove(QString key)
 
 namespace standin {
 namespace {
-ChildProcess *process()
+// Started once per test program; the account client is pointed at it whether or not an earlier
+// test of the same program has created the client already.
+ChildProcess *g_standin = nullptr;
+
+// Stops the stand-in while the application object still exists.
+void stopStandin()
 {
-    static ChildProcess *child = [] {
-        auto *started = new ChildProcess;
+    delete g_standin;
+    g_standin = nullptr;
+}
+
+QString startedUrl()
+{
+    static const QString url = [] {
+        g_standin = new ChildProcess;
+        qAddPostRoutine(stopStandin);
+        ChildProcess *child = g_standin;
         const QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")};
-        if (!started->start(binPath(QStringLiteral("standin-account")), arguments))
-            return started;
-        const QString url = started->firstLine();
-        qputenv("VORTA_API_BASE_URL", url.toUtf8());
-        return started;
+        if (!child->start(binPath(QStringLiteral("standin-account")), arguments))
+            return QString();
+        const QString first = child->firstLine().trimmed();
+        if (!first.startsWith(QLatin1String("http://127.0.0.1:")))
+            return QString();
+        qputenv("VORTA_API_BASE_URL", first.toUtf8());
+        ApiHttpClient::_instance().updateBaseUrl(first);
+        return first;
     }();
-    return child;
+    return url;
 }
 
 QByteArray post(const QString &path, const QByteArray &body)
@@ -68,8 +86,7 @@ QByteArray post(const QString &path, const QByteArray &body)
 
 QString url()
 {
-    process();
-    return qEnvironmentVariable("VORTA_API_BASE_URL");
+    return startedUrl();
 }
 
 bool inject(const nlohmann::json &rule)
