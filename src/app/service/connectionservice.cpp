@@ -184,6 +184,7 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
     if (m_switchDelay.count() > 0) {
         QTimer timer;
         timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may end up to 5 % early
         timer.start(m_switchDelay);
         co_await timer;
         if (!self)
