@@ -196,3 +196,11 @@ TEST_F(CoreEngineTest, SecondStartReplacesTheFirstCore)
     // The old core made way: it cannot share the ports with the new one.
     EXPECT_TRUE(waitUntil([&] { return !first || first->state() == QProcess::NotRunning; }));
 }
+
+TEST_F(CoreEngineTest, CoreThatDiesWhileRunningIsNoLongerReportedRunning)
+{
+    startCore();
+    m_service->process()->kill();
+    EXPECT_TRUE(waitUntil([this] { return m_service->runningState() == RunningState::error; }));
+    EXPECT_FALSE(m_service->clashServiceIsRuning());
+}

@@ -57,6 +57,9 @@ TEST(Tarnlet, TerminationSignalsRunTheExitSequenceAndEndWithStatusZero)
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
         environment.insert(QStringLiteral("VORTA_ASSETS_DIR"), assets);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The welcome screen asks the account service at once: nobody answers on this loopback port.
+        environment.insert(QStringLiteral("VORTA_API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(test::freePort()));
+        environment.remove(QStringLiteral("VORTA_API_FALLBACK_URLS"));
 
         test::ChildProcess tarnlet;
         ASSERT_TRUE(tarnlet.start(test::binPath(QStringLiteral("tarnlet")), {}, environment));

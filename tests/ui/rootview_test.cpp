@@ -1,9 +1,11 @@
-#include "app/controller/dependencyregistry.h"
 #include "app/routes/router.h"
 #include "app/ui/myappstate.h"
 #include "app/ui/qmltypes.h"
 
+#include "accountharness.h"
+#include "screenharness.h"
 #include "support/coro.h"
+#include "support/temphome.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -36,6 +38,13 @@ private:
 
 TEST(RootView, FollowsTheRouterThroughEveryScreen)
 {
+    // The real screens come up with their controllers: everything they reach stays local.
+    test::TempHome fence;
+    fence.recordCommand(QStringLiteral("pkill"));
+    ASSERT_FALSE(test::standin::url().isEmpty());
+    test::ScreenEnvironment screens;
+    test::resetStoredEntries();
+
     registerQmlTypes();
     QQmlApplicationEngine engine;
     QStringList warnings;
@@ -77,8 +86,6 @@ TEST(RootView, FollowsTheRouterThroughEveryScreen)
     EXPECT_EQ(currentScreen(), QStringLiteral("homeView"));
     EXPECT_EQ(stack->property("depth").toInt(), 1);
 
-    router.start();
-    DependencyRegistry::instance().clear();
 }
 
 TEST(RootView, WindowComingIntoViewRebuildsOnceShortlyAfter)

@@ -7,6 +7,7 @@
 #include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
 #include "app/platform/shell.h"
+#include "app/utils/detached.h"
 #include "app/utils/logger.h"
 
 #include <QCoroSignal>
@@ -277,7 +278,7 @@ QCoro::Task<void> ClashService::stopClashCore()
     // Leftover cores of earlier runs go by name. Without the architecture the name is
     // incomplete and would match too much.
     if (!ClashName::arch().isEmpty())
-        killProcess(ClashName::name());  // not awaited: the kill runs on by itself
+        startDetached(killProcess(ClashName::name()), QStringLiteral("killProcess"));  // not awaited
     setRunningState(RunningState::stoped);
 }
 
