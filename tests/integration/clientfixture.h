@@ -79,9 +79,12 @@ protected:
         ASSERT_TRUE(config->initConfig().ok());
         setServicePort(servicePort);
 
+        // Three different ports: the service, the core's mixed port and its API.
         mixedPort = freePort();
+        while (mixedPort == servicePort)
+            mixedPort = freePort();
         int apiPort = freePort();
-        while (apiPort == mixedPort)
+        while (apiPort == mixedPort || apiPort == servicePort)
             apiPort = freePort();
         config->setClashCoreMixedPort(mixedPort);
         config->setClashCoreApiPort(apiPort);
