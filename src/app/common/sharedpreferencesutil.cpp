@@ -116,8 +116,12 @@ QCoro::Task<void> SharedPreferencesUtil::pump()
             m_pending.pop_front();
             if (!m_secureStoreAvailable)
                 continue;
-            const SecureStoreReply reply = next.value ? co_await m_secureStore->write(next.key, *next.value)
-                                                      : co_await m_secureStore->remove(next.key);
+            // if/else, not ?: — GCC 12 destroys the result of a conditional over two co_awaits twice.
+            SecureStoreReply reply;
+            if (next.value)
+                reply = co_await m_secureStore->write(next.key, *next.value);
+            else
+                reply = co_await m_secureStore->remove(next.key);
             if (!self)
                 co_return;
             if (reply.outcome == SecureStoreReply::Outcome::Unavailable)
