@@ -9,7 +9,6 @@
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/servicecontroller.h"
-#include "app/controller/startupsteps.h"
 #include "app/controller/traycontroller.h"
 #include "app/controller/windowcontroller.h"
 #include "app/platform/platformservices.h"
@@ -44,8 +43,7 @@ QCoro::Task<Status> GlobalController::init()
         updateMsg(config.error().text());
     }
 
-    if (Status service = co_await startup::serviceInitConfig(controllers().cc_service()); !service)
-        co_return service;
+    co_await controllers().cc_service().initConfig();
     if (!self)
         co_return Status{};
 
@@ -56,15 +54,15 @@ QCoro::Task<Status> GlobalController::init()
     if (!self)
         co_return Status{};
 
-    if (Status tray = co_await startup::initTray(controllers().tray()); !tray)
-        co_return tray;
+    co_await controllers().tray().initTray();
     if (!self)
         co_return Status{};
 
-    startup::startInitWindow(controllers().window());
+    startDetached(controllers().window().initWindow(), QStringLiteral("WindowController.initWindow"));
 
     // Finds a privileged service left installed by an earlier run; service mode starts on if so.
-    co_return co_await startup::probeService(controllers().cc_service());
+    co_await controllers().cc_service().isCanOperationService();
+    co_return Status{};
 }
 
 void GlobalController::watchExit()
@@ -110,7 +108,11 @@ QCoro::Task<void> GlobalController::stopAllCore()
         LogHelper::instance().e(QStringLiteral("exit: system proxy: ") + proxy.error().text());
     LogHelper::instance().d(QStringLiteral("exit: system proxy off"));
 
-    co_await startup::stopCore(controllers().cc_service(), controllers().service());
+    // Through the privileged service when it runs the core, else the core the client runs itself.
+    if (ServiceController &service = controllers().cc_service(); service.serviceIsRuning())
+        co_await service.fetchStop();
+    else
+        co_await controllers().service().stopClashCore();
     if (!self)
         co_return;
     LogHelper::instance().d(QStringLiteral("exit: core stopped"));
@@ -123,8 +125,8 @@ QCoro::Task<void> GlobalController::stopAllCore()
 void GlobalController::dispose()
 {
     QObject::disconnect(g_exitWatch);
-    startup::dispose(controllers().tray(), "TrayController.dispose");
-    startup::dispose(controllers().window(), "WindowController.dispose");
+    controllers().tray().dispose();
+    controllers().window().dispose();
 }
 
 }  // namespace vorta
