@@ -43,9 +43,8 @@ bool RecordingUrlOpener::openUrl(const QUrl &url)
 
 QCoro::Task<ProcessResult> PendingAdminLauncher::runAsAdmin(QString, QStringList)
 {
-    // A timer that never fires: the password prompt is still open when the test ends.
-    QTimer never;
-    co_await qCoro(&never, &QTimer::timeout);
+    // The password prompt is still open when the test ends.
+    co_await QCoro::sleepFor(std::chrono::hours(24));
     co_return ProcessResult{};
 }
 

@@ -10,6 +10,7 @@
 #include "app/utils/detached.h"
 #include "app/utils/logger.h"
 
+#include <QCoroProcess>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -182,16 +183,11 @@ QCoro::Task<bool> ClashService::launch(const QString &program, const QStringList
     m_process = process;
     m_exitCode.reset();
 
-    process->start();
-    // Starting ends in Running, or in NotRunning with FailedToStart; wait for whichever comes.
-    while (process && process->state() == QProcess::Starting) {
-        const auto changed = co_await qCoro(process.data(), &QProcess::stateChanged, kStartWait);
-        if (!self || !process)
-            co_return false;
-        if (!changed)
-            break;
-    }
-    if (process->state() == QProcess::Starting) {
+    // Ends when the core has started or failed to start, without blocking the loop.
+    const bool started = co_await qCoro(process.data()).start(QIODevice::ReadOnly, kStartWait);
+    if (!self || !process)
+        co_return false;
+    if (!started && process->state() == QProcess::Starting) {
         process->kill();
         co_return false;
     }
