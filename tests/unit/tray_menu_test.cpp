@@ -161,7 +161,8 @@ TEST(TrayMenu, NodeSubmenuListsTheNodesAndTicksTheCurrentOne)
 
     // Nothing selected yet: currentNodeId is 0, and a node without id is not taken for it.
     state.currentNodeId = 0;
-    for (const auto &entry : buildTrayMenu(state)[Nodes].submenu)
+    const auto unselected = buildTrayMenu(state)[Nodes].submenu;
+    for (const auto &entry : unselected)
         EXPECT_FALSE(entry.checked) << entry.label.toStdString();
 
     state.nodes.clear();

@@ -258,7 +258,11 @@ QCoro::Task<Status> GlobalController::updateMode(QString mode)
     const Status status = co_await controllers().core().fetchConfigUpdate(patch);
     if (!status.ok())
         co_return status;
-    co_await switchNode(m_selectedNode ? m_selectedNode->name.value_or(QString()) : QString());
+    // Named first: GCC 12 mishandles a conditional's temporaries inside a co_await expression.
+    QString name;
+    if (m_selectedNode)
+        name = m_selectedNode->name.value_or(QString());
+    co_await switchNode(name);
     co_return Status{};
 }
 
