@@ -143,3 +143,38 @@ TEST_F(CoreTrafficTest, TheStreamDeliversSnapshots)
     EXPECT_EQ((*parsed)->connections.first().metadata.network, QStringLiteral("tcp"));
     socket->close();
 }
+
+TEST_F(CoreTrafficTest, SwitchingTheNodeRoutesNewTrafficThroughItAndEndsOnlyItsConnections)
+{
+    // Rule mode: the "proxy" group. The connection through the other node survives the switch.
+    ASSERT_TRUE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), QStringLiteral("Node B"))));
+    QTcpSocket *viaB = openThroughCore();
+    ASSERT_TRUE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), QStringLiteral("Node A"))));
+    QTcpSocket *viaA = openThroughCore();
+
+    run(m_global->switchNode(QStringLiteral("Node B")));
+    const auto closed = [](QTcpSocket *socket) { return socket->state() == QAbstractSocket::UnconnectedState; };
+    EXPECT_TRUE(waitUntil([&] { return closed(viaB); }));
+    EXPECT_FALSE(closed(viaA));
+    openThroughCore();
+    auto snapshot = run(m_core->fetchConnection());
+    ASSERT_TRUE(snapshot.ok() && snapshot->has_value());
+    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node B")).size(), 1);  // the new one
+    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node A")).size(), 1);
+
+    // Global mode: the switch goes to the "GLOBAL" group, which then carries new traffic.
+    ASSERT_TRUE(run(m_global->updateMode(QStringLiteral("global"))).ok());
+    run(m_global->switchNode(QStringLiteral("Node A")));
+    EXPECT_TRUE(waitUntil([&] { return closed(viaA); }));
+    openThroughCore();
+    snapshot = run(m_core->fetchConnection());
+    ASSERT_TRUE(snapshot.ok() && snapshot->has_value());
+    const QStringList globalChain{QStringLiteral("Node A"), QStringLiteral("GLOBAL")};
+    const auto &connections = (*snapshot)->connections;
+    EXPECT_TRUE(std::any_of(connections.begin(), connections.end(),
+                            [&](const auto &connection) { return connection.chains == globalChain; }));
+
+    // A node the core does not know changes nothing and reports nothing.
+    run(m_global->switchNode(QStringLiteral("no such node")));
+    EXPECT_TRUE(m_global->errorMessage().isEmpty());
+}
