@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace vorta;
 
@@ -94,8 +95,10 @@ TEST(Tarnlet, TerminationSignalsRunTheExitSequenceAndEndWithStatusZero)
         EXPECT_GE(coreKill, 0) << qPrintable(afterSignal.join(QLatin1Char('\n')));
         EXPECT_GT(serviceKill, coreKill);
         const QStringList killCalls = lines(killed);
-        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -f core-linux"))) << qPrintable(killCalls.join(QLatin1Char('|')));
-        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -f service-linux")));
+        const QString user = QString::number(::getuid());
+        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -x -U %1 core-linux").arg(user)))
+            << qPrintable(killCalls.join(QLatin1Char('|')));
+        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -x -U %1 service-linux").arg(user)));
 
         if (LogHelper::enabled()) {
             // The developer log shows the order of the steps.

@@ -10,6 +10,7 @@
 #include "support/fakeenv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace vorta;
 using vorta::test::FakeEnv;
@@ -111,7 +112,8 @@ TEST(ProcessKiller, RunsThePipelineOnMacosAndPkillOnLinux)
               (QList<QStringList>{
                   {QStringLiteral("bash"), QStringLiteral("-c"),
                    QStringLiteral("ps -ef | grep core-darwin | grep -v grep | awk '{print $2}' | xargs kill -9")},
-                  {QStringLiteral("pkill"), QStringLiteral("-KILL"), QStringLiteral("-f"), QStringLiteral("core-linux")}}));
+                  {QStringLiteral("pkill"), QStringLiteral("-KILL"), QStringLiteral("-x"), QStringLiteral("-U"),
+                   QString::number(::getuid()), QStringLiteral("core-linux")}}));
 }
 
 TEST(ProcessKiller, RefusesNamesThatAreNotPlainExecutableNames)

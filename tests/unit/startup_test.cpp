@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <typeindex>
 
 using namespace vorta;
@@ -153,7 +154,9 @@ TEST_F(LongLivedObjects, ExitSequenceStopsThenTakesDownTrayAndWindowThenFinishes
     const QStringList kills = QString::fromUtf8(killed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // Leftover core and service processes, core first (the core's own stop may kill by its
     // process name as well).
-    const QStringList leftovers{QStringLiteral("-KILL -f core-linux"), QStringLiteral("-KILL -f service-linux")};
+    const QString user = QString::number(::getuid());
+    const QStringList leftovers{QStringLiteral("-KILL -x -U %1 core-linux").arg(user),
+                                QStringLiteral("-KILL -x -U %1 service-linux").arg(user)};
     QStringList ours;
     for (const QString &kill : kills) {
         if (leftovers.contains(kill))

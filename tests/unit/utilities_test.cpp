@@ -75,6 +75,7 @@ TEST(Ports, NextPortIsTheOneAfterWithoutProbing)
 {
     EXPECT_EQ(findAvailablePort(9788), 9789);
     EXPECT_EQ(findAvailablePort(9799), 9800);
+    EXPECT_EQ(findAvailablePort(65535), 1024);
 }
 
 TEST(Architecture, MachineNamesMapToTheCoreSpelling)

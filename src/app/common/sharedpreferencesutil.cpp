@@ -137,10 +137,10 @@ QCoro::Task<void> SharedPreferencesUtil::pump()
     emit flushed();
 }
 
-QCoro::Task<void> SharedPreferencesUtil::flush()
+QCoro::Task<void> SharedPreferencesUtil::flush(std::chrono::milliseconds limit)
 {
     if (m_pumping)
-        co_await qCoro(this, &SharedPreferencesUtil::flushed);
+        co_await qCoro(this, &SharedPreferencesUtil::flushed, limit);
 }
 
 void SharedPreferencesUtil::markUnavailable(const QString &reason)

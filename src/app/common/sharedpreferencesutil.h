@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -38,8 +39,9 @@ public:
     std::optional<qint64> getInt(const QString &key) const;
     void setInt(const QString &key, qint64 value);
 
-    // Completes once every write issued so far has been handed to its store (for the exit path).
-    QCoro::Task<void> flush();
+    // Completes once every write issued so far has been handed to its store, or after `limit`
+    // (the exit path must not hang on a store that does not answer).
+    QCoro::Task<void> flush(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     bool secureStoreAvailable() const { return m_secureStoreAvailable; }
     static bool isSecureKey(const QString &key);

@@ -88,6 +88,10 @@ QCoro::Task<void> GlobalController::handleExit()
     co_await stopAllCore();
     if (!self)
         co_return;
+    // A token or login saved just before exit must still reach the credential store.
+    co_await SharedPreferencesUtil::_singleton().flush();
+    if (!self)
+        co_return;
     if (TrayService *tray = PlatformServices::tray())
         tray->destroy();
     LogHelper::instance().d(QStringLiteral("exit: tray destroyed"));

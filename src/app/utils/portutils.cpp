@@ -4,7 +4,8 @@ namespace vorta {
 
 int findAvailablePort(int port)
 {
-    return port + 1;
+    // Past the last port the count starts again above the privileged range.
+    return port >= 65535 ? 1024 : port + 1;
 }
 
 }  // namespace vorta

@@ -3,6 +3,8 @@
 #include "app/utils/commandrunner.h"
 #include "app/utils/logger.h"
 
+#include <unistd.h>
+
 namespace vorta::linuxdesktop {
 
 QCoro::Task<void> PkillProcessKiller::killProcess(QString name)
@@ -10,7 +12,10 @@ QCoro::Task<void> PkillProcessKiller::killProcess(QString name)
     log().debug(QStringLiteral("kill: "), name);
     if (name.isEmpty())
         co_return;  // an empty pattern would match every process
-    const QStringList arguments{QStringLiteral("-KILL"), QStringLiteral("-f"), name};
+    // The exact process name and only this user's processes: a command line that merely
+    // mentions the name (an editor, a log viewer) is not ours to end.
+    const QStringList arguments{QStringLiteral("-KILL"), QStringLiteral("-x"), QStringLiteral("-U"),
+                                QString::number(::getuid()), name};
     co_await CommandRunner::run(QStringLiteral("pkill"), arguments);
 }
 
