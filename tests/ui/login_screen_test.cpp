@@ -5,6 +5,7 @@
 #include "app/modules/login/controllers/logincontroller.h"
 #include "screenharness.h"
 #include "support/coro.h"
+#include "support/fakesecurestore.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -190,4 +191,24 @@ TEST_F(LoginScreen, UnreadableStoredLoginIsShownAndTheFormStillWorks)
     type(QStringLiteral("demo@vorta.example"), standin::kPassword);
     ASSERT_TRUE(window->click(QStringLiteral("loginButton")));
     EXPECT_TRUE(reaches(QStringLiteral("/home")));
+}
+
+TEST_F(LoginScreen, MissingKeyringIsToldBeforeSigningInAndTheSignInStillWorks)
+{
+    open();
+    QQuickItem *note = window->find(QStringLiteral("credentialsNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    window.reset();
+
+    auto keyring = std::make_shared<FakeSecureStore::State>();
+    keyring->unavailable = true;
+    SharedPreferencesUtil::_singleton().resetForTests(std::make_unique<FakeSecureStore>(keyring));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return window->find(QStringLiteral("credentialsNote"))->isVisible(); }));
+    type(QStringLiteral("demo@vorta.example"), standin::kPassword);
+    ASSERT_TRUE(window->click(QStringLiteral("loginButton")));
+    ASSERT_TRUE(reaches(QStringLiteral("/home")));
+    EXPECT_TRUE(keyring->entries.isEmpty());
+    EXPECT_TRUE(stored(QStringLiteral("token")).has_value());  // kept in memory for this run
 }

@@ -22,6 +22,13 @@ LoginController::LoginController(ApiService *api, SharedPreferencesUtil *prefere
       m_api(api ? *api : ApiService::_instance()),
       m_preferences(preferences ? *preferences : SharedPreferencesUtil::_singleton())
 {
+    connect(&m_preferences, &SharedPreferencesUtil::secureStoreAvailableChanged, this,
+            &LoginController::credentialsRememberedChanged);
+}
+
+bool LoginController::credentialsRemembered() const
+{
+    return m_preferences.secureStoreAvailable();
 }
 
 LoginController::~LoginController() = default;

@@ -22,6 +22,8 @@ class LoginController : public ControllerBase {
     Q_PROPERTY(bool isRegister READ isRegister NOTIFY isRegisterChanged)
     // The password-reset page; empty when the stored configuration has none.
     Q_PROPERTY(QString resetAddress READ resetAddress NOTIFY sysConfigChanged)
+    // False when the desktop offers no secure credential store: the sign-in then lasts this run.
+    Q_PROPERTY(bool credentialsRemembered READ credentialsRemembered NOTIFY credentialsRememberedChanged)
 public:
     // `api` and `preferences` default to the process-wide ones.
     explicit LoginController(ApiService *api = nullptr, SharedPreferencesUtil *preferences = nullptr,
@@ -33,6 +35,7 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isRegister() const { return m_isRegister; }
     QString resetAddress() const { return m_sysConfig.userReset.value_or(QString()); }
+    bool credentialsRemembered() const;
     const LoginMode &loginMode() const { return m_loginMode; }
     const LocalUser &localUser() const { return m_localUser; }
     const SysConfig &sysConfig() const { return m_sysConfig; }
@@ -52,6 +55,7 @@ signals:
     void isLoadingChanged();
     void isRegisterChanged();
     void sysConfigChanged();
+    void credentialsRememberedChanged();
 
 private:
     enum class Kind { Login, Register };

@@ -22,6 +22,7 @@ Page {
     }
 
     LoginScreen {
+        id: form
         anchors.horizontalCenter: parent.horizontalCenter
         y: 196
         width: parent.width - 48
@@ -31,5 +32,20 @@ Page {
         onSubmitted: (email, password) => page.controller.submit(email, password)
         onModeSwitched: page.controller.toggleMode()
         onResetRequested: page.controller.openPasswordReset()
+    }
+
+    // Without a keyring nothing is written to disk: say so before the user signs in.
+    Label {
+        objectName: "credentialsNote"
+        visible: page.controller ? !page.controller.credentialsRemembered : false
+        anchors.top: form.bottom
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: form.width
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Qt.rgba(1, 1, 1, 0.86)
+        font.pixelSize: 12
+        text: "未找到系统密钥环：登录信息只保留到退出 Vorta 为止"
     }
 }
