@@ -239,3 +239,11 @@ TEST_F(NodeScreen, SelectedNodeRowIsShaded)
     EXPECT_TRUE(rowNamed(QStringLiteral("乙"))->property("selected").toBool());
     EXPECT_NEAR(rowNamed(QStringLiteral("乙"))->property("color").value<QColor>().alphaF(), 0.12, 0.005);
 }
+
+TEST_F(NodeScreen, BackButtonClosesTheScreenAndChangesNothing)
+{
+    open({node(7, QStringLiteral("美国 01"), QStringLiteral("us"), 4)});
+    ASSERT_TRUE(window->click(QStringLiteral("backButton")));
+    EXPECT_TRUE(waitUntil([&] { return screenClosed(); }));
+    EXPECT_FALSE(env.global().selectedNode().has_value());
+}

@@ -21,6 +21,7 @@ Rectangle {
     objectName: "nodeRow" + index
     height: 66
     radius: 10
+    // The texts are light on the panel's frosted glass; the chosen row is a darker pane.
     color: selected ? Qt.rgba(0, 0, 0, 0.12) : hover.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
 
     HoverHandler { id: hover }
@@ -44,7 +45,7 @@ Rectangle {
             width: parent.width
             text: row.name
             elide: Text.ElideRight
-            color: "#1E2235"
+            color: "white"
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }
@@ -53,7 +54,7 @@ Rectangle {
             width: parent.width
             text: row.rateLine
             elide: Text.ElideRight
-            color: "#5E6478"
+            color: Qt.rgba(1, 1, 1, 0.78)
             font.pointSize: 10
         }
         Label {
@@ -61,7 +62,7 @@ Rectangle {
             width: parent.width
             text: row.labelLine
             elide: Text.ElideRight
-            color: "#5E6478"
+            color: Qt.rgba(1, 1, 1, 0.78)
             font.pointSize: 10
         }
     }
@@ -81,7 +82,7 @@ Rectangle {
                 objectName: "nodePinging"
                 width: 20
                 height: 20
-                color: "#4F5BD5"
+                color: "white"
             }
         }
         Label {
@@ -89,7 +90,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: !row.pinging
             text: row.pingText
-            color: row.pingText === "Error" ? "#D64545" : parseInt(row.pingText) > 300 ? "#C7851B" : "#1F9D6B"
+            color: row.pingText === "Error" ? "#FF9A9A" : parseInt(row.pingText) > 300 ? "#FFD27A" : "#8CF5C2"
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }
