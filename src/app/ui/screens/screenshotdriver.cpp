@@ -192,10 +192,6 @@ bool ScreenshotDriver::click(QQuickItem *item)
         return false;
     const QPointF local = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     const QPointF global = win->mapToGlobal(local.toPoint());
-    // The pointer arrives first, as a real one does: items and handlers that track the pointer
-    // (the bar's window drag among them) then see a press and a release on the same spot.
-    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(win, &move);
     QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(win, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
