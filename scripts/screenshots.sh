@@ -89,6 +89,8 @@ while True:
 PY
 }
 
+# Bar buttons are reached through the router and the controllers: the bar's window-drag handler
+# takes synthetic presses on X for the start of a drag (a real pointer's clicks are unaffected).
 plan() {
   local suffix=$1
   cat <<JSON
@@ -122,13 +124,13 @@ plan() {
     {"do": "click", "item": "nodeButton"},
     {"do": "waitRoute", "route": "/node", "timeout": 10000},
     {"do": "wait", "ms": 600},
-    {"do": "click", "item": "pingAllButton"},
+    {"do": "call", "route": "/node", "method": "pingAll"},
     {"do": "wait", "ms": 2000},
     {"do": "shot", "name": "node-list"},
-    {"do": "click", "item": "backButton"},
+    {"do": "navigate", "op": "back"},
     {"do": "waitRoute", "route": "/home", "timeout": 10000},
     {"do": "wait", "ms": 500},
-    {"do": "click", "item": "connectionsButton"},
+    {"do": "navigate", "op": "push", "route": "/connect"},
     {"do": "waitRoute", "route": "/connect", "timeout": 10000},
     {"do": "waitItem", "item": "connectionRow2", "timeout": 20000},
     {"do": "wait", "ms": 1200},
