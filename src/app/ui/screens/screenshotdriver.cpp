@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace vorta {
@@ -48,10 +49,10 @@ ScreenshotDriver::ScreenshotDriver(QJsonObject plan, QString planDir, QObject *p
     m_output = QDir(planDir).absoluteFilePath(output);
     m_suffix = plan.value(QStringLiteral("suffix")).toString(QLocale().name());
     QDir().mkpath(m_output);
-    auto *timer = new QTimer(this);
-    timer->setInterval(kTickMs);
-    connect(timer, &QTimer::timeout, this, &ScreenshotDriver::tick);
-    timer->start();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTickMs);
+    connect(m_timer, &QTimer::timeout, this, &ScreenshotDriver::tick);
+    m_timer->start();
 }
 
 void ScreenshotDriver::startFromEnvironment()
@@ -85,8 +86,11 @@ void ScreenshotDriver::tick()
     if (runStep(step)) {
         ++m_index;
         m_stepStarted = -1;
-        if (m_index >= m_steps.size())
+        if (m_index >= m_steps.size()) {
             say(QStringLiteral("done"));
+            // Nothing left to do: the plan costs the client no more wake-ups.
+            m_timer->stop();
+        }
         return;
     }
     if (now - m_stepStarted > step.value(QStringLiteral("timeout")).toInt(kDefaultTimeoutMs))
@@ -142,6 +146,23 @@ bool ScreenshotDriver::runStep(const QJsonObject &step)
             router.back();
         else
             fail(QStringLiteral("unknown navigation ") + op);
+        return true;
+    }
+    if (action == QLatin1String("mark")) {
+        // A line a launcher can wait for, with the moment on the clock it can read too.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        say(QStringLiteral("mark %1 %2")
+                .arg(step.value(QStringLiteral("name")).toString())
+                .arg(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+        return true;
+    }
+    if (action == QLatin1String("close")) {
+        // As the title bar's close button: the client hides the window to the tray.
+        QQuickWindow *win = window();
+        if (!win)
+            return false;
+        win->close();
         return true;
     }
     if (action == QLatin1String("exit")) {

@@ -14,12 +14,16 @@
 //      {"do": "waitProperty", "route": "/home", "property": "isLoading", "value": false},
 //      {"do": "call", "route": "/node", "method": "pingAll"},
 //      {"do": "navigate", "op": "push", "route": "/node"},  // push, replace or back
+//      {"do": "close"},                                     // the window's close button
+//      {"do": "mark", "name": "ready"},                     // "screenshot plan: mark ready <ns>"
 //      {"do": "exit"}                                       // the normal exit sequence (SIGTERM)
 //    ]}
 //
 // "item" is an object name in the window (dialogs included). "output" is taken relative to the
 // plan's folder; "suffix" defaults to the locale's name. A step that times out ends the run with
 // "screenshot plan: failed: ..." on standard error and then the normal exit, so a script notices.
+// A mark's number is CLOCK_MONOTONIC in nanoseconds, for launchers that time the client from
+// outside (the benchmarks).
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,6 +32,7 @@
 
 class QQuickItem;
 class QQuickWindow;
+class QTimer;
 
 namespace vorta {
 
@@ -49,6 +54,7 @@ private:
     bool click(QQuickItem *item);
     bool shot(const QString &name);
 
+    QTimer *m_timer = nullptr;
     QJsonArray m_steps;
     QString m_output;
     QString m_suffix;
