@@ -1,8 +1,12 @@
 // Connect and disconnect in user mode against the stand-in core: the time from the connect call
-// to "连接成功" without the fixed pause before the traffic switch, and the time of a disconnect.
-// Prints the median of several runs. The desktop's proxy is left alone (a no-op backend).
+// to "连接成功" without the fixed pause before the traffic switch, and the time of a disconnect,
+// each against its floor: the core's own requests for the same change (load the file, point the
+// group at the node; load the start-up file) sent alone. Prints the median of several runs, and
+// "result <name> <value>" lines for scripts/bench.sh. The desktop's proxy is left alone (a no-op
+// backend). Usage: connection_bench [node count, default 500]
 
 #include "app/clash/service/clashservice.h"
+#include "app/common/paths.h"
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
@@ -80,19 +84,19 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QList<NodeMode> nodes()
+QList<NodeMode> nodes(int count)
 {
     QList<NodeMode> list;
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= count; ++i) {
         NodeMode node;
         node.id = i;
-        node.name = QStringLiteral("香港 %1").arg(i, 2, 10, QLatin1Char('0'));
+        node.name = QStringLiteral("香港 %1").arg(i, 3, 10, QLatin1Char('0'));
         node.type = QStringLiteral("trojan");
         node.host = QStringLiteral("127.0.0.1");
         node.port = 443;
         node.passwd = QStringLiteral("d3b07384d113edec49eaa6238ad5ff00");
         node.countryCode = QStringLiteral("hk");
-        node.onlineUsers = 100 - i;
+        node.onlineUsers = 1000 - i;
         list << node;
     }
     return list;
@@ -103,7 +107,8 @@ QList<NodeMode> nodes()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::printf("connection benchmark (%s build; median of %d runs)\n", VORTA_BUILD_TYPE, kRuns);
+    const int nodeCount = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 500;
+    std::printf("connection benchmark (%s build; %d nodes; median of %d runs)\n", VORTA_BUILD_TYPE, nodeCount, kRuns);
 
     // A private HOME and asset folder with the stand-in core as the core.
     QTemporaryDir home;
@@ -140,7 +145,7 @@ int main(int argc, char **argv)
     controllers().setGlobal(&global);
     controllers().setCcService(&service);
     finish(service.initConfig());
-    global.setNodes(nodes());
+    global.setNodes(nodes(nodeCount));
 
     bool ok = true;
     ConnectionService connection(global, [](ConnectionStatus) {});
@@ -172,10 +177,32 @@ int main(int argc, char **argv)
         }
     }
 
+    // The floor: the core's requests for the same changes, sent straight after each other.
+    std::vector<double> connectFloors;
+    std::vector<double> disconnectFloors;
+    const QString nodeName = global.selectedNode() ? global.selectedNode()->name.value_or(QString()) : QString();
+    for (int i = 0; i < kRuns && ok; ++i) {
+        auto start = Clock::now();
+        const Status loaded = finish(core.changeConfig(Files::makeProxyConfig()));
+        const bool switched = finish(core.fetchSetProxieGroup(QStringLiteral("proxy"), nodeName));
+        connectFloors.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        start = Clock::now();
+        const Status back = finish(core.changeConfig(Files::makeInitProxyConfig()));
+        disconnectFloors.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!loaded || !switched || !back) {
+            std::fprintf(stderr, "the core refused a request of the floor\n");
+            ok = false;
+        }
+    }
+
     if (ok) {
-        std::printf("  connect to \"连接成功\" (without the %lld ms pause): %8.1f ms\n",
-                    static_cast<long long>(connection.switchDelay().count()), median(connects));
-        std::printf("  disconnect to \"已断开连接\":                        %8.1f ms\n", median(disconnects));
+        std::printf("  connect to \"连接成功\" (without the %lld ms pause): %8.1f ms   (the core's requests alone %.1f ms)\n",
+                    static_cast<long long>(connection.switchDelay().count()), median(connects), median(connectFloors));
+        std::printf("  disconnect to \"已断开连接\":                        %8.1f ms   (the core's request alone %.1f ms)\n",
+                    median(disconnects), median(disconnectFloors));
+        std::printf("result connect_ms %.3f\nresult connect_floor_ms %.3f\n", median(connects), median(connectFloors));
+        std::printf("result disconnect_ms %.3f\nresult disconnect_floor_ms %.3f\n", median(disconnects),
+                    median(disconnectFloors));
     }
 
     finish(clash.stopClashCore());

@@ -1,5 +1,6 @@
-// Core engine figures: writing "proxy.yaml" for 10,000 nodes, and reading a snapshot of 5,000
-// connections into Connect. Prints the median of several runs of each step.
+// Core engine figures: writing "proxy.yaml" for 1,000 and 10,000 nodes (against writing the same
+// bytes alone), and reading a snapshot of 5,000 connections into Connect. Prints the median of
+// several runs of each step, and "result <name> <value>" lines for scripts/bench.sh.
 
 #include "app/bean/connect.h"
 #include "app/clash/service/clashservice.h"
@@ -113,24 +114,29 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::printf("core engine benchmark (%s build; median of the runs)\n", VORTA_BUILD_TYPE);
 
-    const QList<NodeMode> nodes = makeNodes(10000);
     CoreFileSettings settings;
     settings.secret = QStringLiteral("0123456789abcdef0123456789abcdef");
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/proxy.yaml");
     const int runs = 7;
 
-    ClashConfig config;
-    const double build = medianMs(runs, [&] { config = ConfigBuilder::proxyConfig(nodes, settings).config; });
-    QString text;
-    const double render = medianMs(runs, [&] { text = ConfigToYaml::toYaml(config); });
-    const double write = medianMs(runs, [&] { ClashService::writeFileAtomically(path, text.toUtf8()); });
-    const double whole = medianMs(runs, [&] {
-        const QString yaml = ConfigToYaml::toYaml(ConfigBuilder::proxyConfig(nodes, settings).config);
-        ClashService::writeFileAtomically(path, yaml.toUtf8());
-    });
-    std::printf("proxy.yaml, 10000 nodes (%lld bytes): %.1f ms (build %.1f, YAML %.1f, write %.1f); aim < 100 ms\n",
-                static_cast<long long>(text.toUtf8().size()), whole, build, render, write);
+    for (const int count : {1000, 10000}) {
+        const QList<NodeMode> nodes = makeNodes(count);
+        ClashConfig config;
+        const double build = medianMs(runs, [&] { config = ConfigBuilder::proxyConfig(nodes, settings).config; });
+        QString text;
+        const double render = medianMs(runs, [&] { text = ConfigToYaml::toYaml(config); });
+        const QByteArray bytes = text.toUtf8();
+        // The floor: the same bytes written the same way, with nothing to compute.
+        const double write = medianMs(runs, [&] { ClashService::writeFileAtomically(path, bytes); });
+        const double whole = medianMs(runs, [&] {
+            const QString yaml = ConfigToYaml::toYaml(ConfigBuilder::proxyConfig(nodes, settings).config);
+            ClashService::writeFileAtomically(path, yaml.toUtf8());
+        });
+        std::printf("proxy.yaml, %d nodes (%lld bytes): %.1f ms (build %.1f, YAML %.1f, write alone %.1f)\n", count,
+                    static_cast<long long>(bytes.size()), whole, build, render, write);
+        std::printf("result config_%d_ms %.3f\nresult config_%d_write_ms %.3f\n", count, whole, count, write);
+    }
 
     const QByteArray snapshot = makeSnapshot(5000);
     const double parseOnly = medianMs(15, [&] {
@@ -142,7 +148,8 @@ int main(int argc, char **argv)
         const auto result = Connect::fromText(snapshot);
         parsed = result.ok() ? result->connections.size() : -1;
     });
-    std::printf("Connect, 5000 connections (%lld bytes, %lld read): %.1f ms (JSON alone %.1f); aim < 20 ms\n",
+    std::printf("Connect, 5000 connections (%lld bytes, %lld read): %.1f ms (JSON alone %.1f)\n",
                 static_cast<long long>(snapshot.size()), static_cast<long long>(parsed), connect, parseOnly);
+    std::printf("result snapshot_5000_ms %.3f\nresult snapshot_5000_json_ms %.3f\n", connect, parseOnly);
     return parsed == 5000 ? 0 : 1;
 }

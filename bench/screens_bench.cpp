@@ -1,9 +1,18 @@
-// Screen figures, measured on the real QML views in an offscreen window:
-//   1. the node list with 5,000 nodes while "Ping All" measures them against local listeners and
-//      the list is scrolled: frame gaps, process CPU time, time until every row has its result;
-//   2. measurements of one listener taken together (as "Ping All" takes them) against alone;
-//   3. the live connections screen fed snapshots of 5,000 connections while it is scrolled.
-// Frame gaps are the times between QQuickWindow::frameSwapped signals.
+// Screen figures, measured on the real QML views and controllers in a window of this process:
+//
+//   screens_bench ping [nodes]         the node list's "Ping All" over local listeners (default
+//                                      1,000, one listener per node): total time against measuring
+//                                      the nodes one by one, and each node's figure against the
+//                                      figure it shows when measured alone;
+//   screens_bench connections [count]  the live connections screen fed a snapshot of `count`
+//                                      connections (default 5,000) every second: CPU of this
+//                                      process and the longest gap between frames while the list
+//                                      is scrolled, against the same screen without the feed.
+//
+// Without arguments both run. Frame gaps are the times between QQuickWindow::frameSwapped
+// signals; CPU is the process's user and system time (getrusage). The snapshots come from a
+// second process (this program, "feed <count>"), so their making is not counted. Besides the
+// human-readable lines the program prints "result <name> <value>" lines for scripts/bench.sh.
 
 #include "app/clash/service/clashservice.h"
 #include "app/controller/configcontroller.h"
@@ -13,30 +22,35 @@
 #include "app/controller/dialogcontroller.h"
 #include "app/controller/globalcontroller.h"
 #include "app/modules/connect/controllers/connectcontroller.h"
+#include "app/modules/connect/controllers/connectionlistmodel.h"
 #include "app/modules/node/controllers/nodecontroller.h"
-#include "app/modules/node/controllers/tcpprobe.h"
-#include "app/modules/node/controllers/tcpprobequeue.h"
 #include "app/routes/router.h"
 #include "app/ui/qmltypes.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 #ifndef VORTA_BUILD_TYPE
@@ -61,24 +75,35 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void spinUntil(const std::function<bool()> &done, int limitMs)
+// Runs the event loop until `done` or the limit; wakes for every event, so a waiter sees an
+// answer as soon as the loop has taken it in.
+bool runUntil(const std::function<bool()> &done, int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
+    QTimer tick;  // a wake-up now and then, for conditions no event announces
+    tick.start(20);
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    return true;
 }
 
-double percentile(std::vector<double> values, double p)
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(std::vector<double> values)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
+    return values[values.size() / 2];
 }
 
 // Records the gaps between swapped frames of a window.
@@ -90,24 +115,20 @@ public:
         m_connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             if (m_last >= 0)
-                m_gaps.push_back(double(now - m_last) / 1e6);
+                m_longest = std::max(m_longest, double(now - m_last) / 1e6);
             m_last = now;
+            ++m_frames;
         }, Qt::DirectConnection);
     }
     ~FrameGaps() { QObject::disconnect(m_connection); }
-
-    void print(const char *what) const
-    {
-        const auto over = std::count_if(m_gaps.begin(), m_gaps.end(), [](double gap) { return gap > 50; });
-        std::printf("  %-34s frames %5zu   gap median %6.1f ms   p99 %6.1f ms   max %6.1f ms   >50 ms: %ld\n", what,
-                    m_gaps.size() + 1, percentile(m_gaps, 0.5), percentile(m_gaps, 0.99),
-                    m_gaps.empty() ? 0.0 : *std::max_element(m_gaps.begin(), m_gaps.end()), long(over));
-    }
+    double longest() const { return m_longest; }
+    int frames() const { return m_frames; }
 
 private:
     QElapsedTimer m_clock;
     qint64 m_last = -1;
-    std::vector<double> m_gaps;
+    double m_longest = 0;
+    int m_frames = 0;
     QMetaObject::Connection m_connection;
 };
 
@@ -134,26 +155,37 @@ private:
     qreal m_step = 45;
 };
 
-// Local listeners that accept and drop every connection.
+// Listening sockets that nobody accepts from: the kernel completes every handshake, and the
+// event loop of this process has nothing to do for them.
 class Listeners {
 public:
     explicit Listeners(int count)
     {
         for (int i = 0; i < count; ++i) {
-            auto server = std::make_unique<QTcpServer>();
-            server->listen(QHostAddress::LocalHost, 0);
-            QTcpServer *raw = server.get();
-            QObject::connect(raw, &QTcpServer::newConnection, [raw] {
-                while (QTcpSocket *peer = raw->nextPendingConnection())
-                    peer->deleteLater();
-            });
-            m_servers.push_back(std::move(server));
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 512) != 0 ||
+                ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+                std::perror("listener");
+                std::exit(1);
+            }
+            m_fds.push_back(fd);
+            m_ports.push_back(ntohs(address.sin_port));
         }
     }
-    quint16 port(int i) const { return m_servers[size_t(i) % m_servers.size()]->serverPort(); }
+    ~Listeners()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    quint16 port(int i) const { return m_ports[size_t(i)]; }
 
 private:
-    std::vector<std::unique_ptr<QTcpServer>> m_servers;
+    std::vector<int> m_fds;
+    std::vector<quint16> m_ports;
 };
 
 struct Screen {
@@ -176,19 +208,49 @@ struct Screen {
         page->setParentItem(window->contentItem());
         page->setSize(QSizeF(400, 740));
         window->show();
-        spinUntil([this] { return window->isExposed(); }, 5000);
+        runUntil([this] { return window->isExposed(); }, 5000);
     }
     ~Screen() { delete page; }
 
-    QQuickItem *find(const QString &name) const { return window->contentItem()->findChild<QQuickItem *>(name); }
+    QQuickItem *find(const QString &name) const
+    {
+        QQuickItem *item = page->objectName() == name ? page : page->findChild<QQuickItem *>(name);
+        if (!item) {
+            std::fprintf(stderr, "no item %s on the screen\n", qPrintable(name));
+            std::exit(1);
+        }
+        return item;
+    }
 };
 
-// ---- 1. node list ----
-
-void benchNodeList(const Listeners &listeners)
+void result(const char *name, double value)
 {
+    std::printf("result %s %.3f\n", name, value);
+}
+
+// ---- Ping All ----
+
+// The whole milliseconds of a result text ("12ms"); -1 for "Error" or none.
+int figureOf(const QString &text)
+{
+    if (!text.endsWith(QLatin1String("ms")))
+        return -1;
+    bool ok = false;
+    const int value = text.chopped(2).toInt(&ok);
+    return ok ? value : -1;
+}
+
+int benchPing(int count, int runs)
+{
+    // One descriptor per listener and one per attempt in flight.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    const Listeners listeners(count);
     QList<NodeMode> nodes;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < count; ++i) {
         NodeMode node;
         node.id = i + 1;
         node.name = QStringLiteral("香港 %1 | Trojan").arg(i + 1, 4, 10, QLatin1Char('0'));
@@ -208,93 +270,82 @@ void benchNodeList(const Listeners &listeners)
     registry.lazyPut<NodeController>([] { return std::make_unique<NodeController>(); });
     NodeController *controller = registry.find<NodeController>();
     Screen screen(QStringLiteral("modules/node/views/NodeView.qml"), controller);
-    spinUntil([&] { return controller->nodesToDisplay().size() == 5000; }, 5000);
-    QQuickItem *list = screen.find(QStringLiteral("nodeList"));
+    runUntil([&] { return controller->nodesToDisplay().size() == count; }, 10000);
+    runFor(300);
 
-    std::printf("node list, 5,000 nodes on %d local listeners\n", 50);
-    {
-        FrameGaps gaps(screen.window.get());
-        Scroller scroller(list);
-        spinUntil([] { return false; }, 2000);
-        gaps.print("scrolling, idle");
+    const auto idle = [&] {
+        const auto &pinging = controller->pinging();
+        return std::none_of(pinging.cbegin(), pinging.cend(), [](bool on) { return on; });
+    };
+    const auto figures = [&] {
+        std::vector<int> out(size_t(count), -1);
+        for (int i = 0; i < count; ++i)
+            out[size_t(i)] = figureOf(controller->pingResults().value(i + 1));
+        return out;
+    };
+
+    // Each node alone, through its row's button, one after the other.
+    QElapsedTimer wall;
+    wall.start();
+    for (int row = 0; row < count; ++row) {
+        controller->pingRow(row);
+        if (!runUntil([&] { return controller->pingResults().contains(row + 1) && idle(); }, 10000)) {
+            std::fprintf(stderr, "node %d was not measured alone\n", row + 1);
+            return 1;
+        }
     }
-    {
-        FrameGaps gaps(screen.window.get());
-        Scroller scroller(list);
-        const double cpuBefore = cpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        QMetaObject::invokeMethod(controller, "pingAll");
-        spinUntil([&] { return controller->pingResults().size() == 5000 &&
-                               std::none_of(controller->pinging().cbegin(), controller->pinging().cend(), [](bool b) { return b; }); },
-                  60000);
-        const qint64 elapsed = wall.elapsed();
-        const double cpu = cpuSeconds() - cpuBefore;
-        gaps.print("scrolling during Ping All");
-        int errors = 0;
-        for (const QString &result : controller->pingResults())
-            errors += result == QStringLiteral("Error") ? 1 : 0;
-        std::printf("  Ping All: %lld results in %lld ms (%d Error), CPU %.2f s\n",
-                    static_cast<long long>(controller->pingResults().size()), static_cast<long long>(elapsed), errors, cpu);
+    const double oneByOneMs = double(wall.nsecsElapsed()) / 1e6;
+    const std::vector<int> lone = figures();
+
+    std::vector<double> totals;
+    std::vector<double> outside;
+    std::vector<double> worst;
+    int errors = 0;
+    for (int run = 0; run < runs; ++run) {
+        runFor(200);
+        wall.restart();
+        controller->pingAll();
+        if (!runUntil(idle, 60000)) {
+            std::fprintf(stderr, "Ping All did not finish\n");
+            return 1;
+        }
+        totals.push_back(double(wall.nsecsElapsed()) / 1e6);
+        const std::vector<int> together = figures();
+        int off = 0;
+        double deviation = 0;
+        for (int i = 0; i < count; ++i) {
+            if (together[size_t(i)] < 0 || lone[size_t(i)] < 0) {
+                ++errors;
+                ++off;
+                continue;
+            }
+            const double difference = std::abs(double(together[size_t(i)] - lone[size_t(i)]));
+            deviation = std::max(deviation, difference);
+            if (difference > 0.15 * lone[size_t(i)] + 1.0)
+                ++off;
+        }
+        outside.push_back(off);
+        worst.push_back(deviation);
     }
+    const int loneMax = *std::max_element(lone.begin(), lone.end());
+    std::printf("Ping All, %d nodes on %d local listeners (median of %d runs)\n", count, count, runs);
+    std::printf("  total %.1f ms; one by one %.1f ms\n", median(totals), oneByOneMs);
+    std::printf("  figures alone: at most %d ms; together: worst difference %.0f ms, %.0f outside 15 %% + 1 ms, %d Error\n",
+                loneMax, median(worst), median(outside), errors);
+    result("ping_all_total_ms", median(totals));
+    result("ping_one_by_one_ms", oneByOneMs);
+    result("ping_outside_count", median(outside));
+    result("ping_outside_worst", *std::max_element(outside.begin(), outside.end()));
+    result("ping_worst_difference_ms", median(worst));
+    result("ping_lone_max_ms", loneMax);
+    result("ping_errors", errors);
+
     Router::instance().back();
     registry.remove<NodeController>();
+    return 0;
 }
 
-// ---- 2. one listener, together and alone ----
-
-std::vector<double> measure(quint16 port, int count, bool paced)
-{
-    std::vector<double> micros;
-    int done = 0;
-    QObject guard;  // probes still running after a time-out report to nobody
-    TcpProbeQueue queue;
-    std::vector<TcpProbe *> probes;
-    for (int i = 0; i < count; ++i) {
-        auto *probe = new TcpProbe(QStringLiteral("127.0.0.1"), port, &guard);
-        QObject::connect(probe, &TcpProbe::finished, &guard, [&](qint64 ns) {
-            if (ns >= 0)
-                micros.push_back(double(ns) / 1e3);
-            ++done;
-        });
-        probes.push_back(probe);
-    }
-    if (paced) {
-        for (TcpProbe *probe : probes)
-            queue.enqueue(probe);
-    } else {
-        // Every connect issued in one go, none noticed before the last has been issued.
-        for (TcpProbe *probe : probes)
-            probe->start();
-    }
-    spinUntil([&] { return done == count; }, 30000);
-    return micros;
-}
-
-void benchSameListener(const Listeners &listeners)
-{
-    const quint16 port = listeners.port(0);
-    std::vector<double> alone;
-    for (int i = 0; i < 40; ++i) {
-        const auto one = measure(port, 1, true);
-        alone.insert(alone.end(), one.begin(), one.end());
-    }
-    const double lone = percentile(alone, 0.5);
-    std::printf("one listener: connect time, alone vs together\n");
-    std::printf("  %-30s median %8.1f us   p90 %8.1f us\n", "alone (40 runs)", lone, percentile(alone, 0.9));
-    for (const int together : {50, 500, 5000}) {
-        const auto paced = measure(port, together, true);
-        const auto unpaced = measure(port, together, false);
-        std::printf("  %5d together, paced         median %8.1f us   p90 %8.1f us   max %9.1f us   median/alone %.2f\n",
-                    together, percentile(paced, 0.5), percentile(paced, 0.9),
-                    paced.empty() ? 0.0 : *std::max_element(paced.begin(), paced.end()), percentile(paced, 0.5) / lone);
-        std::printf("  %5d together, all issued    median %8.1f us   p90 %8.1f us   max %9.1f us   median/alone %.2f\n",
-                    together, percentile(unpaced, 0.5), percentile(unpaced, 0.9),
-                    unpaced.empty() ? 0.0 : *std::max_element(unpaced.begin(), unpaced.end()), percentile(unpaced, 0.5) / lone);
-    }
-}
-
-// ---- 3. live connections ----
+// ---- live connections ----
 
 QString snapshotText(int connections, int round)
 {
@@ -321,13 +372,68 @@ QString snapshotText(int connections, int round)
     return text + QStringLiteral("]}");
 }
 
-void benchConnections()
+// The child: a stand-in for the core's /connections stream. Prints its port, sends one snapshot
+// to each new peer, and then one every <ms> after the line "rate <ms>" on standard input
+// ("rate 0" stops).
+int feed(int connections)
 {
     QWebSocketServer server(QStringLiteral("core"), QWebSocketServer::NonSecureMode);
-    server.listen(QHostAddress::LocalHost, 0);
-    std::unique_ptr<QWebSocket> peer;
-    QObject::connect(&server, &QWebSocketServer::newConnection, [&] { peer.reset(server.nextPendingConnection()); });
-    controllers().core().setApi(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("bench"));
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 1;
+    const std::vector<QString> messages{snapshotText(connections, 0), snapshotText(connections, 1), snapshotText(connections, 2)};
+    QWebSocket *peer = nullptr;
+    int round = 0;
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+        peer = server.nextPendingConnection();
+        peer->sendTextMessage(messages[0]);
+    });
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (peer)
+            peer->sendTextMessage(messages[size_t(++round) % messages.size()]);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, got);
+        while (pending.contains('\n')) {
+            const QByteArray line = pending.left(pending.indexOf('\n')).trimmed();
+            pending.remove(0, pending.indexOf('\n') + 1);
+            if (line.startsWith("rate ")) {
+                const int ms = line.mid(5).toInt();
+                if (ms > 0)
+                    timer.start(ms);
+                else
+                    timer.stop();
+            }
+        }
+    });
+    std::printf("port %d\n", server.serverPort());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+int benchConnections(int count, int seconds, int runs)
+{
+    QProcess feeder;
+    feeder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("feed"), QString::number(count)});
+    if (!feeder.waitForStarted(5000) || !feeder.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "the snapshot feeder did not start\n");
+        return 1;
+    }
+    const QByteArray portLine = feeder.readLine().trimmed();
+    const int port = portLine.startsWith("port ") ? portLine.mid(5).toInt() : 0;
+    controllers().core().setApi(QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("bench"));
+    const auto setRate = [&](int ms) {
+        feeder.write("rate " + QByteArray::number(ms) + "\n");
+        feeder.waitForBytesWritten(1000);
+    };
 
     Router::instance().push(QStringLiteral("/connect"));
     auto &registry = DependencyRegistry::instance();
@@ -335,47 +441,88 @@ void benchConnections()
     registry.lazyPut<ConnectController>([] { return std::make_unique<ConnectController>(); });
     ConnectController *controller = registry.find<ConnectController>();
     Screen screen(QStringLiteral("modules/connect/views/ConnectView.qml"), controller);
-    spinUntil([&] { return peer != nullptr; }, 5000);
-    const std::vector<QString> messages{snapshotText(5000, 0), snapshotText(5000, 1), snapshotText(5000, 2)};
-    QQuickItem *list = screen.find(QStringLiteral("connectionList"));
-    peer->sendTextMessage(messages[0]);
-    spinUntil([&] { return controller->connections()->rowCount() == 5000; }, 5000);
-
-    std::printf("live connections, 5,000 per message (%lld kB each)\n", static_cast<long long>(messages[0].toUtf8().size() / 1024));
-    for (const int perSecond : {1, 5}) {
-        FrameGaps gaps(screen.window.get());
-        Scroller scroller(list);
-        QTimer feeder;
-        int round = 0;
-        QObject::connect(&feeder, &QTimer::timeout, [&] { peer->sendTextMessage(messages[size_t(++round) % messages.size()]); });
-        feeder.start(1000 / perSecond);
-        const double cpuBefore = cpuSeconds();
-        spinUntil([] { return false; }, 5000);
-        feeder.stop();
-        const double cpu = cpuSeconds() - cpuBefore;
-        char what[64];
-        std::snprintf(what, sizeof what, "%d message%s a second, scrolling", perSecond, perSecond == 1 ? "" : "s");
-        gaps.print(what);
-        std::printf("  %-34s CPU %.2f s of 5.0 s (%d messages)\n", "", cpu, round);
+    if (!runUntil([&] { return controller->connections()->rowCount() == count; }, 30000)) {
+        std::fprintf(stderr, "the first snapshot did not arrive\n");
+        return 1;
     }
+    QQuickItem *list = screen.find(QStringLiteral("connectionList"));
+    runFor(500);
+
+    struct Window {
+        double cpuPercent;
+        double longestGap;
+    };
+    const auto measure = [&](bool feeding, bool scrolling) {
+        std::unique_ptr<Scroller> scroller;
+        if (scrolling)
+            scroller = std::make_unique<Scroller>(list);
+        runFor(300);  // the first frames of a scroll are not the screen's steady state
+        if (feeding)
+            setRate(1000);
+        FrameGaps gaps(screen.window.get());
+        const double before = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        runFor(seconds * 1000);
+        const Window figures{100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9), gaps.longest()};
+        if (feeding)
+            setRate(0);
+        scroller.reset();
+        runFor(300);
+        return figures;
+    };
+
+    std::vector<double> restingCpu, scrollGap, feedCpu, feedGap, feedScrollCpu;
+    for (int run = 0; run < runs; ++run) {
+        restingCpu.push_back(measure(false, false).cpuPercent);
+        scrollGap.push_back(measure(false, true).longestGap);
+        feedCpu.push_back(measure(true, false).cpuPercent);
+        const Window both = measure(true, true);
+        feedGap.push_back(both.longestGap);
+        feedScrollCpu.push_back(both.cpuPercent);
+    }
+    const int rows = controller->connections()->rowCount();
+    std::printf("live connections, %d per snapshot, one snapshot a second (median of %d runs of %d s)\n", count, runs,
+                seconds);
+    std::printf("  CPU: %.1f %% of a core fed, %.1f %% resting; %.1f %% fed while scrolling\n", median(feedCpu),
+                median(restingCpu), median(feedScrollCpu));
+    std::printf("  longest frame gap while scrolling: %.1f ms fed (worst %.1f), %.1f ms without the feed\n", median(feedGap),
+                *std::max_element(feedGap.begin(), feedGap.end()), median(scrollGap));
+    result("connections_cpu_percent", median(feedCpu));
+    result("connections_resting_cpu_percent", median(restingCpu));
+    result("connections_scrolling_cpu_percent", median(feedScrollCpu));
+    result("connections_gap_ms", median(feedGap));
+    result("connections_gap_worst_ms", *std::max_element(feedGap.begin(), feedGap.end()));
+    result("connections_scroll_gap_ms", median(scrollGap));
+
     Router::instance().back();
     registry.remove<ConnectController>();
+    feeder.closeWriteChannel();
+    if (!feeder.waitForFinished(5000))
+        feeder.kill();
+    return rows == count ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int size = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    if (mode == QLatin1String("feed")) {
+        QCoreApplication app(argc, argv);
+        return feed(size > 0 ? size : 5000);
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     QApplication app(argc, argv);
-    std::printf("screens_bench (%s build, %s platform, %s renderer)\n", VORTA_BUILD_TYPE,
-                qgetenv("QT_QPA_PLATFORM").constData(), qgetenv("QT_QUICK_BACKEND").constData());
+    std::printf("screens_bench (%s build, %s platform)\n", VORTA_BUILD_TYPE, qgetenv("QT_QPA_PLATFORM").constData());
 
     auto &registry = DependencyRegistry::instance();
     controllers().setCore(registry.put(std::make_unique<CoreController>()));
@@ -387,11 +534,12 @@ int main(int argc, char **argv)
     registerQmlTypes();
     Router::instance().replaceAll(QStringLiteral("/home"));
 
-    const Listeners listeners(50);
-    benchNodeList(listeners);
-    benchSameListener(listeners);
-    benchConnections();
+    int status = 0;
+    if (mode.isEmpty() || mode == QLatin1String("ping"))
+        status |= benchPing(mode.isEmpty() || size <= 0 ? 1000 : size, 3);
+    if (status == 0 && (mode.isEmpty() || mode == QLatin1String("connections")))
+        status |= benchConnections(mode.isEmpty() || size <= 0 ? 5000 : size, 5, 3);
 
     registry.clear();
-    return 0;
+    return status;
 }
