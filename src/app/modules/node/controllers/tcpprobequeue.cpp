@@ -9,7 +9,14 @@
 
 namespace vorta {
 
-TcpProbeQueue::TcpProbeQueue(QObject *parent) : QObject(parent), m_maxInFlight(defaultMaxInFlight()) {}
+TcpProbeQueue::TcpProbeQueue(QObject *parent) : QObject(parent), m_maxInFlight(defaultMaxInFlight())
+{
+    // A zero timer, not a posted call: the event loop takes in the sockets that have connected
+    // (and so reads their stopwatches) before it starts the next slice.
+    m_pumpTimer.setSingleShot(true);
+    m_pumpTimer.setInterval(0);
+    connect(&m_pumpTimer, &QTimer::timeout, this, &TcpProbeQueue::pump);
+}
 
 TcpProbeQueue::~TcpProbeQueue()
 {
@@ -40,13 +47,8 @@ void TcpProbeQueue::enqueue(TcpProbe *probe)
 
 void TcpProbeQueue::schedulePump()
 {
-    if (m_pumpScheduled)
-        return;
-    m_pumpScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_pumpScheduled = false;
-        pump();
-    });
+    if (!m_pumpTimer.isActive())
+        m_pumpTimer.start();
 }
 
 void TcpProbeQueue::pump()

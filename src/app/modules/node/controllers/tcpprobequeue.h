@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <deque>
 
@@ -46,8 +47,9 @@ private:
     QHash<TcpProbe *, QPointer<TcpProbe>> m_running;
     int m_inFlight = 0;
     int m_maxInFlight;
-    std::chrono::microseconds m_slice{1000};
-    bool m_pumpScheduled = false;
+    // Short: a connect that stands at once is noticed only after the slice it was started in.
+    std::chrono::microseconds m_slice{250};
+    QTimer m_pumpTimer;
 };
 
 }  // namespace vorta
