@@ -16,6 +16,9 @@ Page {
     background: Image {
         source: Assets.url("assets/images/main/main.png")
         fillMode: Image.PreserveAspectCrop
+        // Decoded at the size it is shown (the window's, at the screen's pixel ratio), not at the
+        // picture's own: a quarter of the memory, and no scaling at every frame.
+        sourceSize: Qt.size(Math.max(width, 400), Math.max(height, 740))
     }
 
     SysAppBar {

@@ -15,6 +15,9 @@ Page {
     background: Image {
         source: Assets.url("assets/images/node/nodebg.png")
         fillMode: Image.Stretch
+        // Decoded at the size it is shown (the window's, at the screen's pixel ratio), not at the
+        // picture's own: a quarter of the memory, and no scaling at every frame.
+        sourceSize: Qt.size(Math.max(width, 400), Math.max(height, 740))
     }
 
     SysAppBar {
@@ -41,7 +44,7 @@ Page {
         anchors.top: bar.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         source: Assets.url("assets/images/node/nodetablebg.png")
-        sourceSize: Qt.size(752, 1200)
+        sourceSize: Qt.size(376, 600)  // logical pixels: the screen's pixel ratio is applied
 
         Column {
             id: header

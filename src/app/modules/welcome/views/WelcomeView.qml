@@ -14,11 +14,26 @@ Page {
     background: Image {
         source: Assets.url("assets/images/main/qidong.png")
         fillMode: Image.PreserveAspectCrop
+        // Decoded at the size it is shown (the window's, at the screen's pixel ratio), not at the
+        // picture's own: a quarter of the memory, and no scaling at every frame.
+        sourceSize: Qt.size(Math.max(width, 400), Math.max(height, 740))
+        cache: false  // shown once per run: freed with the screen
     }
 
     SysAppBar {
         id: bar
         title: "启动"
+    }
+
+    // The home screen's background, decoded off the main thread while this screen waits for the
+    // service: the home screen finds it in the image cache instead of decoding it before its
+    // first frame. The request matches the home background's (picture, fill mode, size).
+    Image {
+        visible: false
+        asynchronous: true
+        source: Assets.url("assets/images/main/main.png")
+        fillMode: Image.PreserveAspectCrop
+        sourceSize: Qt.size(400, 740)
     }
 
     Column {
