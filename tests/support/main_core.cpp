@@ -2,11 +2,14 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "support/killshield.h"
+
 int main(int argc, char **argv)
 {
     // Tests never reach the built-in account endpoints; a forgotten stand-in URL meets a closed port.
     if (qEnvironmentVariableIsEmpty("VORTA_API_BASE_URL"))
         qputenv("VORTA_API_BASE_URL", "http://127.0.0.1:9");
+    vorta::test::shieldKillByName();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,11 +2,14 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "support/killshield.h"
+
 int main(int argc, char **argv)
 {
     // Tests never reach the built-in account endpoints; a forgotten stand-in URL meets a closed port.
     if (qEnvironmentVariableIsEmpty("VORTA_API_BASE_URL"))
         qputenv("VORTA_API_BASE_URL", "http://127.0.0.1:9");
+    vorta::test::shieldKillByName();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
