@@ -1,6 +1,7 @@
 #include "app/ui/appentry.h"
 
 #include "app/clash/service/clashname.h"
+#include "app/common/settingslock.h"
 #include "app/controller/longlivedobjects.h"
 #include "app/data/model/jsonmapper.h"
 #include "app/platform/platformservices.h"
@@ -23,6 +24,8 @@ QCoro::Task<Status> main()
         co_return Error::general(QStringLiteral("no window service registered"));
     window->setPreventClose(true);
 
+    // Before the first setting is written: an abandoned lock would stall it for 30 seconds.
+    clearStaleSettingsLock();
     initializeJsonMapper();
 
     // The platform facts behind the core's names; an unknown processor ends start-up here.

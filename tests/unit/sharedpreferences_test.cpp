@@ -1,5 +1,6 @@
 // Stored preferences and credentials: routing by key, read-after-write through the cache, the
 // order in which writes reach the secure store, and the in-memory fallback without one.
+#include "app/common/settingslock.h"
 #include "app/common/sharedpreferencesutil.h"
 #include "app/controller/dependencyregistry.h"
 #include "app/service/localstorageservice.h"
@@ -8,7 +9,10 @@
 #include "support/fakesecurestore.h"
 #include "support/temphome.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -183,4 +187,38 @@ TEST_F(Preferences, StoredLoginIsReadThroughTheRegisteredService)
     run(shared.flush());
     registry.remove<LocalStorageService>();
     shared.resetForTests(std::make_unique<FakeSecureStore>());
+}
+
+TEST(SettingsLock, OnlyAnEmptyLockLeftBehindIsRemoved)
+{
+    TempHome home;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + QStringLiteral("/.config"));
+    const QString lockPath = QSettings(QStringLiteral("vorta"), QStringLiteral("vorta")).fileName() + QStringLiteral(".lock");
+    ASSERT_TRUE(lockPath.startsWith(home.path()));
+    QDir().mkpath(QFileInfo(lockPath).path());
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-60);
+
+    const struct {
+        const char *name;
+        QByteArray content;
+        QDateTime modified;
+        bool removed;
+    } cases[] = {
+        {"empty and old: its writer died", {}, longAgo, true},
+        {"empty and new: being written now", {}, QDateTime::currentDateTime(), false},
+        {"names its owner: Qt decides", "12345\nvorta\nhost\n", longAgo, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(c.content);
+        ASSERT_TRUE(lock.setFileTime(c.modified, QFileDevice::FileModificationTime));
+        lock.close();
+        clearStaleSettingsLock();
+        EXPECT_EQ(!QFileInfo::exists(lockPath), c.removed);
+        QFile::remove(lockPath);
+    }
+    clearStaleSettingsLock();  // no lock at all: nothing to do
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
