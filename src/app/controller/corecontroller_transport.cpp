@@ -3,7 +3,8 @@
 // How requests reach the core: one network manager for the controller's lifetime, the
 // Authorization header, and a time limit on every request.
 
-#include <QCoroNetworkReply>
+#include "app/network/boundedreply.h"
+
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -58,26 +59,11 @@ QCoro::Task<CoreController::Reply> CoreController::send(QByteArray verb, QString
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
     QPointer<QNetworkReply> reply = m_network.sendCustomRequest(request, verb, body);
-    const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
-    if (!reply) {
-        result.clientError = QStringLiteral("the request was dropped");
-        co_return result;
-    }
-    if (!finished) {
-        // A timed-out wait leaves the request running: end it here.
-        reply->abort();
-        reply->deleteLater();
-        result.clientError = QStringLiteral("no answer from the core within %1 ms").arg(timeout.count());
-        co_return result;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        result.status = status.toInt();
-        result.body = reply->readAll();
-    } else {
-        result.clientError = reply->errorString();
-    }
-    reply->deleteLater();
+    const BoundedReply answer = co_await awaitBoundedReply(reply, timeout);
+    result.status = answer.status;
+    result.body = answer.body;
+    if (!answer.failure.isEmpty())
+        result.clientError = answer.failure;
     co_return result;
 }
 

@@ -9,9 +9,9 @@
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
+#include "app/network/boundedreply.h"
 #include "app/utils/logger.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -71,26 +71,10 @@ QCoro::Task<ServiceController::Reply> ServiceController::post(QString path, QByt
         request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8"));
 
     QPointer<QNetworkReply> reply = m_client.post(request, body);
-    const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
-    if (!reply) {
-        result.failure = QStringLiteral("the request was dropped");
-        co_return result;
-    }
-    if (!finished) {
-        // A timed-out wait leaves the request running: end it here.
-        reply->abort();
-        reply->deleteLater();
-        result.failure = QStringLiteral("no answer within %1 ms").arg(timeout.count());
-        co_return result;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        result.status = status.toInt();
-        result.body = reply->readAll();
-    } else {
-        result.failure = reply->errorString();
-    }
-    reply->deleteLater();
+    const BoundedReply answer = co_await awaitBoundedReply(reply, timeout);
+    result.status = answer.status;
+    result.body = answer.body;
+    result.failure = answer.failure;
     co_return result;
 }
 
