@@ -23,6 +23,19 @@ QString textOf(const std::exception &error)
     return QStringLiteral("Exception: ") + QString::fromLocal8Bit(error.what());
 }
 
+// Runs one step and puts its failure, returned or thrown, into words; empty when it succeeded.
+QCoro::Task<QString> failureOf(QCoro::Task<Status> step)
+{
+    try {
+        const Status status = co_await std::move(step);
+        if (status)
+            co_return QString();
+        co_return status.error().text();
+    } catch (const std::exception &error) {
+        co_return textOf(error);
+    }
+}
+
 }  // namespace
 
 ConnectionService::ConnectionService(GlobalController &globalState, StatusCallback onStatus,
@@ -70,17 +83,8 @@ QCoro::Task<Status> ConnectionService::initCore()
 QCoro::Task<void> ConnectionService::coreInit()
 {
     QPointer<ConnectionService> self(this);
-    QString failure;
-    try {
-        const Status status = co_await initCore();
-        if (!self)
-            co_return;
-        if (!status)
-            failure = status.error().text();
-    } catch (const std::exception &error) {
-        failure = textOf(error);
-    }
-    if (failure.isEmpty())
+    const QString failure = co_await failureOf(initCore());
+    if (!self || failure.isEmpty())
         co_return;
     m_global.updateMsg(QStringLiteral("失败..."));
     m_global.handleApiError(QStringLiteral("核心初始化失败: ") + failure);
@@ -118,17 +122,8 @@ QCoro::Task<Status> ConnectionService::reloadCore()
 QCoro::Task<void> ConnectionService::reloadClashCore()
 {
     QPointer<ConnectionService> self(this);
-    QString failure;
-    try {
-        const Status status = co_await reloadCore();
-        if (!self)
-            co_return;
-        if (!status)
-            failure = status.error().text();
-    } catch (const std::exception &error) {
-        failure = textOf(error);
-    }
-    if (!failure.isEmpty())
+    const QString failure = co_await failureOf(reloadCore());
+    if (self && !failure.isEmpty())
         m_global.handleApiError(QStringLiteral("重新加载内核失败: ") + failure);
 }
 
