@@ -1,7 +1,9 @@
 // The privileged service: with actions on the command line it (un)registers, starts or stops
 // itself through the service manager and exits; without, it serves on 127.0.0.1.
 
+#include "app/utils/commandrunner.h"
 #include "helper/commandline.h"
+#include "helper/rootownedpath.h"
 #include "helper/serviceactions.h"
 #include "helper/servicehost.h"
 #include "helper/signalwatcher.h"
@@ -38,10 +40,16 @@ int main(int argc, char **argv)
     const auto options = vorta::service::parseCommandLine(QCoreApplication::arguments().mid(1));
     if (!options) {
         std::fprintf(stderr, "%s\nusage: %s [-port <port>] [--state-dir <dir>] [--unit-dir <dir>] "
-                             "[stop] [uninstall] [install] [start]\n",
+                             "[--install-dir <dir>] [stop] [uninstall] [install] [start]\n",
                      qPrintable(options.error().message), argv[0]);
         return 2;
     }
+
+    // Root runs no tool that another user could have replaced.
+    vorta::CommandRunner::setExecutableCheck([](const QString &path) {
+        const vorta::Status safe = vorta::service::checkRootOwnedPath(path);
+        return safe ? QString() : safe.error().message;
+    });
 
     if (!options->actions.isEmpty()) {
         QMetaObject::invokeMethod(&app, [&] { runAndExit(*options); }, Qt::QueuedConnection);

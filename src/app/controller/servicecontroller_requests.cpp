@@ -10,8 +10,10 @@
 #include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
 #include "app/network/boundedreply.h"
+#include "app/platform/serviceregistration.h"
 #include "app/utils/logger.h"
 
+#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -29,6 +31,14 @@ QByteArray toBody(const nlohmann::ordered_json &object)
 std::string utf8(const QString &text)
 {
     return text.toStdString();
+}
+
+// Only the user who installed the service can read its token. Without it the request goes out
+// all the same, and the service's refusal says why.
+QByteArray serviceToken()
+{
+    QFile file(ServiceRegistration::tokenFile());
+    return file.open(QIODevice::ReadOnly) ? file.read(256).trimmed() : QByteArray();
 }
 
 bool tunMode()
@@ -67,6 +77,8 @@ QCoro::Task<ServiceController::Reply> ServiceController::post(QString path, QByt
     }
     QNetworkRequest request(url);
     request.setRawHeader(QByteArrayLiteral("User-Agent"), QByteArray(kUserAgent));
+    if (const QByteArray token = serviceToken(); !token.isEmpty())
+        request.setRawHeader(ServiceRegistration::kTokenHeader, token);
     if (!body.isEmpty())
         request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8"));
 
@@ -235,7 +247,7 @@ QCoro::Task<Status> ServiceController::loadSelectedIntoCore()
         co_return api;
     CoreController &core = controllers().core();
     core.setApi(config.clashCoreApiAddress(), config.clashCoreApiSecret());
-    co_return co_await core.changeConfig(config.selectedPath());
+    co_return co_await core.changeConfigContent(config.selectedPath());
 }
 
 QCoro::Task<Status> ServiceController::reloadClashCore()

@@ -7,6 +7,19 @@
 
 namespace vorta {
 
+namespace {
+CommandRunner::ExecutableCheck &executableCheck()
+{
+    static CommandRunner::ExecutableCheck check;
+    return check;
+}
+}  // namespace
+
+void CommandRunner::setExecutableCheck(ExecutableCheck check)
+{
+    executableCheck() = std::move(check);
+}
+
 QString CommandRunner::resolve(const QString &program)
 {
     if (program.contains(QLatin1Char('/'))) {
@@ -24,6 +37,12 @@ QCoro::Task<ProcessResult> CommandRunner::run(QString program, QStringList argum
     if (path.isEmpty()) {
         result.stdErr = QStringLiteral("%1: command not found").arg(program);
         co_return result;
+    }
+    if (executableCheck()) {
+        if (const QString refusal = executableCheck()(path); !refusal.isEmpty()) {
+            result.stdErr = QStringLiteral("%1: not run: %2").arg(path, refusal);
+            co_return result;
+        }
     }
     QProcess process;
     process.setProgram(path);
