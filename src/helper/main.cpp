@@ -1,7 +1,7 @@
 // The privileged service: with actions on the command line it (un)registers, starts or stops
 // itself through the service manager and exits; without, it serves on 127.0.0.1.
 
-#include "app/utils/commandrunner.h"
+#include "app/utils/executablecheck.h"
 #include "helper/commandline.h"
 #include "helper/rootownedpath.h"
 #include "helper/serviceactions.h"
@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,10 +31,23 @@ QCoro::Task<void> runAndExit(vorta::service::ServiceOptions options)
     QCoreApplication::exit(code);
 }
 
+// Whatever our parent left open stays ours alone: the core and the tools we start inherit only
+// their standard streams. (Everything we open ourselves is close-on-exec already.)
+void closeInheritedOnExec()
+{
+    const long limit = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (limit > 0 && limit < 1 << 20 ? limit : 1 << 16); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    closeInheritedOnExec();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorta-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORTA_SERVICE_VERSION));
@@ -46,7 +61,7 @@ int main(int argc, char **argv)
     }
 
     // Root runs no tool that another user could have replaced.
-    vorta::CommandRunner::setExecutableCheck([](const QString &path) {
+    vorta::setExecutableCheck([](const QString &path) {
         const vorta::Status safe = vorta::service::checkRootOwnedPath(path);
         return safe ? QString() : safe.error().message;
     });

@@ -65,23 +65,23 @@ std::string loopbackController(const std::string &address)
 
 // Writes the tree back keeping each scalar's style where it matters: a value the file quoted
 // ("0123", "true", "9788") stays a text and does not turn into a number or a boolean.
-void emit(YAML::Emitter &out, const YAML::Node &node)
+void writeNode(YAML::Emitter &out, const YAML::Node &node)
 {
     switch (node.Type()) {
     case YAML::NodeType::Map:
         out << YAML::BeginMap;
         for (const auto &entry : node) {
             out << YAML::Key;
-            emit(out, entry.first);
+            writeNode(out, entry.first);
             out << YAML::Value;
-            emit(out, entry.second);
+            writeNode(out, entry.second);
         }
         out << YAML::EndMap;
         break;
     case YAML::NodeType::Sequence:
         out << YAML::BeginSeq;
         for (const auto &item : node)
-            emit(out, item);
+            writeNode(out, item);
         out << YAML::EndSeq;
         break;
     case YAML::NodeType::Scalar:
@@ -173,7 +173,7 @@ Result<QByteArray> sanitizeConfiguration(const QByteArray &yaml)
         return Error::general(QStringLiteral("the configuration cannot be used: ") + QString::fromStdString(error.msg));
     }
     YAML::Emitter out;
-    emit(out, root);
+    writeNode(out, root);
     if (!out.good())
         return Error::general(QStringLiteral("the configuration cannot be written: ") + QString::fromStdString(out.GetLastError()));
     return QByteArray(out.c_str(), static_cast<qsizetype>(out.size())) + '\n';

@@ -71,6 +71,7 @@ bool ServiceHost::start()
     restoreSettings(QStringLiteral("starting"));
     return true;
 }
+
 QCoro::Task<void> ServiceHost::restoreSettings(QString reason)
 {
     try {

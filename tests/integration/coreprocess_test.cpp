@@ -129,11 +129,11 @@ TEST_F(CoreEngineTest, ReloadAndStopSwitchTheRunningCoreBetweenTheTwoFiles)
     EXPECT_EQ(m_config->selected(), Files::makeProxyConfig());
     EXPECT_EQ(m_statuses.last(), QStringLiteral("fetchReloadConfig") + m_config->clashCoreApiAddress() + QStringLiteral("..."));
     // The node file is loaded: its selector group exists.
-    EXPECT_TRUE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), node.name)));
+    EXPECT_TRUE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), *node.name)));
 
     const Status stopped = run(m_service->stopClash());
     ASSERT_TRUE(stopped.ok()) << qPrintable(stopped.error().text());
-    EXPECT_FALSE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), node.name)));
+    EXPECT_FALSE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), *node.name)));
     EXPECT_EQ(m_service->runningState(), RunningState::running);  // the core keeps running
     // Every request carried the controller secret.
     EXPECT_TRUE(requests().filter(QStringLiteral("auth=no")).isEmpty()) << qPrintable(requests().join('\n'));

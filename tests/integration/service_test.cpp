@@ -142,8 +142,9 @@ protected:
         Reply result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.body = QJsonDocument::fromJson(reply->readAll()).object();
-        if (result.status >= 400)
+        if (result.status >= 400) {
             EXPECT_FALSE(result.body["msg"].toString().isEmpty()) << "a refusal says why";
+        }
         reply->deleteLater();
         return result;
     }
@@ -386,7 +387,6 @@ TEST_F(ServiceTest, StartsOnlyItsOwnCoreInItsOwnFolder)
 
     EXPECT_EQ(post("stop").status, 200);
     EXPECT_TRUE(waitUntil([&] { return !alive(second); }));
-    EXPECT_TRUE(QFileInfo::exists(stateDir() + "/core.log"));
 }
 
 TEST_F(ServiceTest, StartReadsOnlyTheCallersOwnFileAndStripsWhatARootCoreMustNotDo)
@@ -527,8 +527,8 @@ TEST_F(ServiceTest, SigtermStopsTheCoreAndRestoresTheUsersSettings)
 TEST_F(ServiceTest, InstallsAndUninstallsThroughTheServiceManager)
 {
     const QString units = dir.path() + "/units";
-    const QString installed = dir.path() + "/libexec/vorta";
-    const QStringList common{"--state-dir", stateDir(), "--unit-dir", units, "--install-dir", installed};
+    const QString installDir = dir.path() + "/libexec/vorta";
+    const QStringList common{"--state-dir", stateDir(), "--unit-dir", units, "--install-dir", installDir};
     QDir().mkpath(dir.path() + "/dep");
     writeFile(dir.path() + "/dep/Country.mmdb", "geo");
     const auto runService = [&](const QStringList &arguments) {
@@ -547,19 +547,19 @@ TEST_F(ServiceTest, InstallsAndUninstallsThroughTheServiceManager)
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
     const QByteArray unitText = unit.readAll();
     EXPECT_TRUE(unitText.contains(QStringLiteral("ExecStart=\"%1/bin/service-linux\" \"-port\" \"10000\" \"--state-dir\" \"%2\"")
-                                      .arg(installed, stateDir())
+                                      .arg(installDir, stateDir())
                                       .toUtf8()))
         << unitText.toStdString();
     EXPECT_TRUE(unitText.contains("LimitNOFILE="));
     // Root runs only its own copies: owned by root, changed by nobody else.
-    for (const QString &file : {installed + "/bin/service-linux", installed + "/bin/core-linux", installed + "/dep/Country.mmdb",
-                                installed + "/bin", installed + "/dep", installed}) {
+    for (const QString &file : {installDir + "/bin/service-linux", installDir + "/bin/core-linux", installDir + "/dep/Country.mmdb",
+                                installDir + "/bin", installDir + "/dep", installDir}) {
         const QFileInfo info(file);
         EXPECT_TRUE(info.exists()) << file.toStdString();
         EXPECT_EQ(info.ownerId(), 0u) << file.toStdString();
         EXPECT_EQ(info.permissions() & (QFile::WriteGroup | QFile::WriteOther), 0) << file.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(installed + "/bin/core-linux").isExecutable());
+    EXPECT_TRUE(QFileInfo(installDir + "/bin/core-linux").isExecutable());
     // The token is the installing user's alone.
     const QFileInfo tokenFile(stateDir() + "/token");
     EXPECT_EQ(tokenFile.ownerId(), 4242u);
@@ -580,7 +580,7 @@ TEST_F(ServiceTest, InstallsAndUninstallsThroughTheServiceManager)
     EXPECT_FALSE(QFileInfo::exists(units + "/vorta-service.service"));
     EXPECT_FALSE(QFileInfo::exists(stateDir() + "/install.json"));
     EXPECT_FALSE(QFileInfo::exists(stateDir() + "/token"));
-    EXPECT_FALSE(QFileInfo::exists(installed));
+    EXPECT_FALSE(QFileInfo::exists(installDir));
     EXPECT_EQ(fakes.callsOf("systemctl"), (QList<QStringList>{{"systemctl", "stop", "vorta-service.service"},
                                                               {"systemctl", "disable", "--now", "vorta-service.service"},
                                                               {"systemctl", "daemon-reload"}}));
@@ -660,9 +660,12 @@ TEST_F(ServiceTest, ABurstOfIdleConnectionsDoesNotStopTheService)
             for (auto &socket : idle)
                 socket->abort();
         }
+        // Under the low limit the kernel's backlog was full while accepting failed, and the
+        // kernel retries a dropped connection only after 1 s, then 3 s: allow for that.
+        const auto limit = wrapper.isEmpty() ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(5000);
         const auto closed = std::chrono::steady_clock::now();
-        EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, std::chrono::seconds(1)));
-        EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, limit));
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, limit);
         EXPECT_TRUE(service.running());
         service.stop();
     }

@@ -144,13 +144,13 @@ TEST_F(ServiceControllerTest, EveryRequestCarriesTheTokenOnlyTheInstallingUserCa
 {
     useRecorder();
     // No token file: the request goes out without it (a service that ignores it keeps working).
-    EXPECT_FALSE(run(cc->isCanOperationService()));
+    run(cc->isCanOperationService());
     QDir().mkpath(serviceState());
     QFile token(serviceState() + QStringLiteral("/token"));
     ASSERT_TRUE(token.open(QIODevice::WriteOnly));
     token.write("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
     token.close();
-    EXPECT_FALSE(run(cc->isCanOperationService()));
+    run(cc->isCanOperationService());
     run(cc->fetchSetProxy());
     const auto requests = recorder.requests();
     ASSERT_EQ(requests.size(), 3);

@@ -1,4 +1,5 @@
 #include "app/utils/commandrunner.h"
+#include "app/utils/executablecheck.h"
 
 #include <QCoroProcess>
 #include <QFileInfo>
@@ -8,14 +9,14 @@
 namespace vorta {
 
 namespace {
-CommandRunner::ExecutableCheck &executableCheck()
+ExecutableCheck &executableCheck()
 {
-    static CommandRunner::ExecutableCheck check;
+    static ExecutableCheck check;
     return check;
 }
 }  // namespace
 
-void CommandRunner::setExecutableCheck(ExecutableCheck check)
+void setExecutableCheck(ExecutableCheck check)
 {
     executableCheck() = std::move(check);
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <functional>
 
 namespace vorta {
 
@@ -27,12 +26,6 @@ public:
 
     static QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
-    // Asked before every program is started, with its resolved path: the reason it must not be
-    // run, or an empty text. The privileged service runs only what root alone could have put
-    // in place; the client sets none.
-    using ExecutableCheck = std::function<QString(const QString &path)>;
-    static void setExecutableCheck(ExecutableCheck check);
 };
 
 }  // namespace vorta
