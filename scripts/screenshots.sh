@@ -2,7 +2,7 @@
 # Takes the documentation's screenshots: builds the client (or uses BUILD_DIR), starts the stand-in
 # account service, and runs the client under a virtual X server with a temporary HOME, once per
 # language, driven through every screen by a screenshot plan (VORTA_SCREENSHOT_PLAN, see
-# src/app/ui/screens/screenshotdriver.h). The PNGs land in docs/screenshots/<name>-<locale>.png.
+# src/app/automation/screenshotdriver.h). The PNGs land in docs/screenshots/<name>-<locale>.png.
 #
 #   scripts/screenshots.sh                 # build into build-screenshots, then shoot
 #   BUILD_DIR=/path/to/build scripts/screenshots.sh

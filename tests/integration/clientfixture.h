@@ -6,12 +6,12 @@
 // kept in a key file under the temporary HOME; the platform tools the service calls (resolvectl,
 // pkill, ...) are the recording fakes.
 
-#include "app/clash/service/clashservice.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/globalcontroller.h"
-#include "app/controller/servicecontroller.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/connection/globalcontroller.h"
+#include "app/engine/servicecontroller.h"
 #include "app/platform/systemproxy.h"
 #include "fakeadminlauncher.h"
 #include "support/childprocess.h"

@@ -4,8 +4,8 @@
 #include "clientfixture.h"
 #include "recordinghttpserver.h"
 
-#include "app/data/model/jsonmapper.h"
-#include "app/service/connectionservice.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/connection/connectionservice.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

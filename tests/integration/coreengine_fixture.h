@@ -2,11 +2,11 @@
 // The core engine wired as at start-up (settings, core control client, core process, global
 // state with a recording system proxy) against the stand-in core, in a temporary HOME.
 
-#include "app/clash/service/clashservice.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/globalcontroller.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/connection/globalcontroller.h"
 #include "app/platform/systemproxy.h"
 #include "support/coro.h"
 #include "support/temphome.h"

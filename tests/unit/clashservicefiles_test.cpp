@@ -1,10 +1,10 @@
 // Writing the core configuration files through ClashService: ports, secret, permissions and
 // failures.
 
-#include "app/clash/service/clashservice.h"
-#include "app/common/paths.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
+#include "app/engine/clashservice.h"
+#include "app/settings/paths.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
 #include "support/coro.h"
 #include "support/temphome.h"
 

@@ -1,4 +1,4 @@
-#include "app/utils/logger.h"
+#include "app/base/logger.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
