@@ -136,9 +136,11 @@ int main(int argc, char **argv)
         apiPort = freePort();
     config.setClashCoreApiPort(apiPort);
     CoreController core;
-    ClashService clash;
     GlobalController global(std::make_unique<QuietProxy>());
-    ServiceController service;
+    ClashService clash(config, core, GlobalController::proxySwitchOf([&global] { return &global; }));
+    ServiceController service(config, core, clash);
+    global.followHost(clash);
+    global.followHost(service);
     controllers().setConfig(&config);
     controllers().setCore(&core);
     controllers().setService(&clash);

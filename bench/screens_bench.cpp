@@ -528,7 +528,7 @@ int main(int argc, char **argv)
     controllers().setCore(registry.put(std::make_unique<CoreController>()));
     controllers().core().setApi(QStringLiteral("127.0.0.1:9"), QStringLiteral("bench"));
     controllers().setConfig(registry.put(std::make_unique<ConfigController>()));
-    controllers().setService(registry.put(std::make_unique<ClashService>()));
+    controllers().setService(registry.put(std::make_unique<ClashService>(controllers().config(), controllers().core())));
     controllers().setGlobal(registry.put(std::make_unique<GlobalController>(std::make_unique<NoSystemProxy>())));
     controllers().setDialog(registry.put(std::make_unique<DialogController>()));
     registerQmlTypes();

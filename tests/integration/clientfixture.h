@@ -91,10 +91,12 @@ protected:
 
         core = std::make_unique<CoreController>();
         core->setRequestTimeout(std::chrono::seconds(3));
-        clash = std::make_unique<ClashService>();
+        clash = std::make_unique<ClashService>(*config, *core, GlobalController::proxySwitchOf([this] { return global.get(); }));
         global = std::make_unique<GlobalController>(std::make_unique<CountingSystemProxy>(
             SystemProxy::create(home.path() + QStringLiteral("/proxy-backup.json")), proxyCounts));
-        cc = std::make_unique<ServiceController>(std::make_unique<FakeAdminLauncher>(admin));
+        cc = std::make_unique<ServiceController>(*config, *core, *clash, std::make_unique<FakeAdminLauncher>(admin));
+        global->followHost(*clash);
+        global->followHost(*cc);
         ServiceController::Pauses pauses;
         pauses.afterCoreStop = pauses.beforePorts = pauses.beforeInitConfig = pauses.beforeCoreStart =
             std::chrono::milliseconds(50);

@@ -74,8 +74,10 @@ protected:
 
         m_config = std::make_unique<ConfigController>();
         m_core = std::make_unique<CoreController>();
-        m_service = std::make_unique<ClashService>();
+        m_service = std::make_unique<ClashService>(*m_config, *m_core,
+                                                   GlobalController::proxySwitchOf([this] { return m_global.get(); }));
         m_global = std::make_unique<GlobalController>(std::make_unique<RecordingSystemProxy>(&m_proxyCleans));
+        m_global->followHost(*m_service);
         controllers().setConfig(m_config.get());
         controllers().setCore(m_core.get());
         controllers().setService(m_service.get());

@@ -184,9 +184,13 @@ public:
         m_window = std::make_unique<WindowController>();
         m_core = std::make_unique<CoreController>();
         m_config = std::make_unique<ConfigController>();
-        m_clash = std::make_unique<ClashService>();
-        m_service = std::make_unique<ServiceController>(std::make_unique<RefusingAdminLauncher>(&adminRuns));
+        m_clash = std::make_unique<ClashService>(*m_config, *m_core,
+                                                 GlobalController::proxySwitchOf([this] { return m_global.get(); }));
+        m_service = std::make_unique<ServiceController>(*m_config, *m_core, *m_clash,
+                                                        std::make_unique<RefusingAdminLauncher>(&adminRuns));
         m_global = std::make_unique<GlobalController>(std::make_unique<RecordingSystemProxy>(&proxyCalls));
+        m_global->followHost(*m_clash);
+        m_global->followHost(*m_service);
         m_dialog = std::make_unique<DialogController>();
         m_dialog->setPresenter(dialogs);
 

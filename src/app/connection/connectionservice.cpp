@@ -1,11 +1,10 @@
 #include "app/connection/connectionservice.h"
 
-#include "app/engine/clashservice.h"
-#include "app/startup/controllers.h"
-#include "app/engine/corecontroller.h"
-#include "app/connection/globalcontroller.h"
-#include "app/engine/servicecontroller.h"
 #include "app/base/logger.h"
+#include "app/connection/globalcontroller.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/servicecontroller.h"
+#include "app/startup/controllers.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -15,8 +14,6 @@
 namespace vorta {
 
 namespace {
-
-const QString kCoreNotRunning = QStringLiteral("内核启动失败");
 
 QString textOf(const std::exception &error)
 {
@@ -43,20 +40,10 @@ ConnectionService::ConnectionService(GlobalController &globalState, StatusCallba
     : QObject(parent),
       m_global(globalState),
       m_onStatus(std::move(onStatus)),
-      m_serviceController(serviceController ? *serviceController : controllers().cc_service())
+      m_hosts(controllers().service(), serviceController ? *serviceController : controllers().cc_service())
 {
     if (!m_onStatus)
         m_onStatus = [](ConnectionStatus) {};
-}
-
-bool ConnectionService::serviceRunning() const
-{
-    return m_serviceController.serviceIsRuning();
-}
-
-bool ConnectionService::coreRunning() const
-{
-    return controllers().service().clashServiceIsRuning();
 }
 
 // ---- opening the home screen ----
@@ -64,18 +51,9 @@ bool ConnectionService::coreRunning() const
 QCoro::Task<Status> ConnectionService::initCore()
 {
     m_global.updateMsg(QStringLiteral("正在初始化核心..."));
-    if (m_serviceController.serviceEnabled()) {
-        const Status started = co_await m_serviceController.fetchStartInit();
-        if (!started)
-            co_return started;
-    } else {
-        const Result<bool> started = co_await controllers().service().initClashCoreConfig();
-        if (!started)
-            co_return started.error();
-        // A core that did not come up has said why on the status line already.
-        if (!started.value())
-            co_return Error::plain(kCoreNotRunning);
-    }
+    const Status started = co_await m_hosts.forStart().startCore(m_global.coreModes());
+    if (!started)
+        co_return started;
     m_global.updateMsg(QStringLiteral("核心初始化完成"));
     co_return Status{};
 }
@@ -99,81 +77,60 @@ void ConnectionService::switchSelectedNode()
     m_global.switchNode(node ? node->name.value_or(QString()) : QString());
 }
 
-QCoro::Task<Status> ConnectionService::reloadCore()
+QCoro::Task<Status> ConnectionService::reloadCore(CoreHost &host, bool thenSwitchNode)
 {
     QPointer<ConnectionService> self(this);
     m_global.updateMsg(QStringLiteral("正在重新加载内核..."));
-    Status reloaded;
-    if (serviceRunning()) {
-        reloaded = co_await m_serviceController.reloadClashCore();
-    } else if (coreRunning()) {
-        reloaded = co_await controllers().service().reloadClashCore();
-    } else {
-        m_global.updateMsg(kCoreNotRunning);
+    if (!host.coreRunning()) {
+        m_global.updateMsg(CoreHost::coreNotRunningText());
         co_return Status{};
     }
+    const Status reloaded = co_await host.reloadClashCore();
     if (!self || !reloaded)
         co_return reloaded;
     m_global.updateMsg(QStringLiteral("内核已重新加载"));
-    switchSelectedNode();
+    if (thenSwitchNode)
+        switchSelectedNode();
     co_return Status{};
 }
 
 QCoro::Task<void> ConnectionService::reloadClashCore()
 {
     QPointer<ConnectionService> self(this);
-    const QString failure = co_await failureOf(reloadCore());
+    const QString failure = co_await failureOf(reloadCore(m_hosts.current(), true));
     if (self && !failure.isEmpty())
         m_global.handleApiError(QStringLiteral("重新加载内核失败: ") + failure);
 }
 
-QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreSwitched)
+QCoro::Task<Status> ConnectionService::connectSteps(CoreHost &host, bool &coreSwitched)
 {
     QPointer<ConnectionService> self(this);
     const auto gone = [] { return Error::plain(QStringLiteral("connection service gone")); };
 
-    // The core loads the node configuration.
-    if (viaService) {
-        // Without a core under the service there is nothing to load the file into.
-        if (m_serviceController.coreStatus() != RunningState::running)
-            co_return Error::plain(kCoreNotRunning);
+    // The core loads the node configuration. Without a core the connect fails below, once the
+    // node is chosen.
+    if (host.coreRunning()) {
         if (const Status made = co_await m_global.makeProxy(); !made)
             co_return made;
         if (!self)
             co_return gone();
         coreSwitched = true;
-        if (const Status reloaded = co_await m_serviceController.reloadClashCore(); !reloaded)
+        if (const Status reloaded = co_await reloadCore(host, false); !reloaded)
             co_return reloaded;
-    } else if (coreRunning()) {
-        if (const Status made = co_await m_global.makeProxy(); !made)
-            co_return made;
         if (!self)
             co_return gone();
-        coreSwitched = true;
-        if (const Status reloaded = co_await reloadCore(); !reloaded)
-            co_return reloaded;
     }
-    if (!self)
-        co_return gone();
 
-    // The node: chosen automatically when none is, and made the core's selection.
-    if (const Status node = co_await m_global.updateNode(); !node)
-        co_return node;
+    // The node: chosen automatically when none is, and made the core's selection, once.
+    const Result<bool> taken = co_await m_global.selectNodeInCore();
     if (!self)
         co_return gone();
-    // The switch above reports nothing; a node the core does not have (left out of the node
-    // file, for example of a kind the core cannot use) must not end in a connection that
-    // quietly goes elsewhere.
-    if (coreSwitched && m_global.selectedNode()) {
-        const QString name = m_global.selectedNode()->name.value_or(QString());
-        const QString group = m_global.proxyMode() == QStringLiteral("global") ? QStringLiteral("GLOBAL")
-                                                                                : QStringLiteral("proxy");
-        const bool taken = co_await controllers().core().fetchSetProxieGroup(group, name);
-        if (!self)
-            co_return gone();
-        if (!taken)
-            co_return Error::plain(QStringLiteral("所选节点无法使用: ") + name);
-    }
+    if (!taken)
+        co_return taken.error();
+    // A node the core does not have (left out of the node file, for example of a kind the core
+    // cannot use) must not end in a connection that quietly goes elsewhere.
+    if (coreSwitched && m_global.selectedNode() && !*taken)
+        co_return Error::plain(QStringLiteral("所选节点无法使用: ") + m_global.selectedNode()->name.value_or(QString()));
 
     // Give the core a moment with the new selection before traffic goes to it.
     if (m_switchDelay.count() > 0) {
@@ -187,49 +144,36 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
     }
 
     // The traffic.
-    if (viaService) {
-        if (const Status on = co_await m_serviceController.fetchSetProxy(); !on)
-            co_return on;
-    } else {
-        if (!coreRunning())
-            co_return Error::plain(kCoreNotRunning);
-        if (const Status opened = co_await m_global.openProxy(); !opened)
-            co_return opened;
-    }
-    co_return Status{};
+    if (!host.coreRunning())
+        co_return Error::plain(CoreHost::coreNotRunningText());
+    co_return co_await host.trafficOn(m_global.coreModes());
 }
 
 // After a failed connect nothing stays half-switched: the core goes back to the start-up
-// configuration, and in service mode the service's answer settles whether it is still there.
-QCoro::Task<void> ConnectionService::rollBack(bool viaService, bool coreSwitched)
+// configuration, and the host finds out where things stand.
+QCoro::Task<void> ConnectionService::rollBack(CoreHost &host, bool coreSwitched)
 {
     QPointer<ConnectionService> self(this);
     if (coreSwitched) {
-        Status back;
-        if (viaService)
-            back = co_await m_serviceController.stopClash();
-        else
-            back = co_await controllers().service().stopClash();
+        const Status back = co_await host.stopClash();
         if (!self)
             co_return;
         if (!back)
             consoleLine(QStringLiteral("connect roll-back: ") + back.error().text());
     }
-    if (viaService)
-        co_await m_serviceController.isCanOperationService();
+    co_await host.settle();
 }
 
 QCoro::Task<void> ConnectionService::startConnection()
 {
     QPointer<ConnectionService> self(this);
     QString failure;
-    bool viaService = false;
     bool coreSwitched = false;
     try {
         m_onStatus(ConnectionStatus::connecting);
         m_global.updateMsg(QStringLiteral("正在启动连接..."));
-        viaService = serviceRunning();
-        const Status status = co_await connectSteps(viaService, coreSwitched);
+        CoreHost &host = m_hosts.current();
+        const Status status = co_await connectSteps(host, coreSwitched);
         if (!self)
             co_return;
         if (status) {
@@ -240,7 +184,7 @@ QCoro::Task<void> ConnectionService::startConnection()
         }
         failure = status.error().text();
         m_onStatus(ConnectionStatus::disconnected);
-        co_await rollBack(viaService, coreSwitched);
+        co_await rollBack(host, coreSwitched);
         if (!self)
             co_return;
     } catch (const std::exception &error) {
@@ -264,30 +208,22 @@ QCoro::Task<void> ConnectionService::stopConnection()
     try {
         m_onStatus(ConnectionStatus::disconnected);
         m_global.updateMsg(QStringLiteral("正在断开连接..."));
+        CoreHost &host = m_hosts.current();
+        const bool coreRunning = host.coreRunning();
+        if (!coreRunning)
+            m_global.updateMsg(CoreHost::coreNotRunningText());
         // Every step is tried even when one before it failed: the system proxy must not stay
         // pointed at a core that no longer carries the traffic.
-        if (serviceRunning()) {
-            note(co_await m_serviceController.stopClash());
-            if (!self)
-                co_return;
-            note(co_await m_serviceController.fetchSetProxyStop());
-            if (!self)
-                co_return;
-            if (!failure.isEmpty())
-                co_await m_serviceController.isCanOperationService();
-        } else if (coreRunning()) {
-            note(co_await controllers().service().stopClash());
-            if (!self)
-                co_return;
-            note(co_await m_global.closeProxy());
-            if (failure.isEmpty())
-                m_global.updateMsg(QStringLiteral("内核已重新加载"));
-        } else {
-            m_global.updateMsg(kCoreNotRunning);
-            // A core that has gone away must not keep the desktop's traffic.
-            if (m_global.systemProxyOn())
-                note(co_await m_global.closeProxy());
-        }
+        note(co_await host.stopClash());
+        if (!self)
+            co_return;
+        note(co_await host.trafficOff(m_global.coreModes()));
+        if (!self)
+            co_return;
+        if (!failure.isEmpty())
+            co_await host.settle();
+        else if (coreRunning)
+            m_global.updateMsg(QStringLiteral("内核已重新加载"));
         if (!self)
             co_return;
     } catch (const std::exception &error) {

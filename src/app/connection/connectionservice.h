@@ -1,12 +1,14 @@
 #pragma once
 // Turns the home screen's one button into the sequences that bring a connection up and down,
 // and prepares the core when the home screen opens. In service mode the privileged service runs
-// the core and switches the system proxy; otherwise the client does both itself. Either way the
-// core keeps running between connections: connecting points it at "proxy.yaml", disconnecting
-// back at "init_proxy.yaml".
+// the core and switches the system proxy; otherwise the client does both itself. Which of the two
+// hosts does it is decided by CoreHostChoice; the sequences here are the same for both. Either way
+// the core keeps running between connections: connecting points it at "proxy.yaml",
+// disconnecting back at "init_proxy.yaml".
 
 #include "app/base/result.h"
 #include "app/connection/connectionstatus.h"
+#include "app/connection/corehostchoice.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -15,6 +17,7 @@
 
 namespace vorta {
 
+class CoreHost;
 class GlobalController;
 class ServiceController;
 
@@ -38,17 +41,17 @@ public:
     std::chrono::milliseconds switchDelay() const { return m_switchDelay; }
 
 private:
-    bool serviceRunning() const;
-    bool coreRunning() const;
     QCoro::Task<Status> initCore();
-    QCoro::Task<Status> connectSteps(bool viaService, bool &coreSwitched);
-    QCoro::Task<Status> reloadCore();
-    QCoro::Task<void> rollBack(bool viaService, bool coreSwitched);
+    QCoro::Task<Status> connectSteps(CoreHost &host, bool &coreSwitched);
+    // Has the host's core load "proxy.yaml"; `thenSwitchNode` starts the node switch after it
+    // without waiting.
+    QCoro::Task<Status> reloadCore(CoreHost &host, bool thenSwitchNode);
+    QCoro::Task<void> rollBack(CoreHost &host, bool coreSwitched);
     void switchSelectedNode();
 
     GlobalController &m_global;
     StatusCallback m_onStatus;
-    ServiceController &m_serviceController;
+    CoreHostChoice m_hosts;
     std::chrono::milliseconds m_switchDelay = std::chrono::seconds(2);
 };
 

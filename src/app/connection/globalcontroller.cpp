@@ -1,14 +1,15 @@
 #include "app/connection/globalcontroller.h"
 
-#include "app/settings/versionconfig.h"
+#include "app/account/apiservice.h"
 #include "app/base/loghelper.h"
-#include "app/settings/paths.h"
+#include "app/desktop/console/zobasehelp.h"
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
 #include "app/engine/corecontroller.h"
-#include "app/desktop/console/zobasehelp.h"
-#include "app/account/apiservice.h"
+#include "app/engine/corehost.h"
+#include "app/settings/paths.h"
+#include "app/settings/versionconfig.h"
+#include "app/startup/controllers.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -141,6 +142,32 @@ QVariantMap GlobalController::selectedNodeForUi() const
     return m_selectedNode ? nodeToVariant(*m_selectedNode) : QVariantMap();
 }
 
+void GlobalController::followHost(CoreHost &host)
+{
+    connect(&host, &CoreHost::statusShown, this, &GlobalController::updateMsg);
+    connect(&host, &CoreHost::errorShown, this, qOverload<const QString &>(&GlobalController::handleApiError));
+}
+
+DesktopProxySwitch GlobalController::proxySwitchOf(std::function<GlobalController *()> find)
+{
+    DesktopProxySwitch proxy;
+    proxy.open = [find]() -> QCoro::Task<Status> {
+        if (GlobalController *global = find())
+            co_return co_await global->openProxy();
+        co_return Status{};
+    };
+    proxy.close = [find]() -> QCoro::Task<Status> {
+        if (GlobalController *global = find())
+            co_return co_await global->closeProxy();
+        co_return Status{};
+    };
+    proxy.isOn = [find] {
+        const GlobalController *global = find();
+        return global && global->systemProxyOn();
+    };
+    return proxy;
+}
+
 void GlobalController::updateMsg(const QString &text)
 {
     if (m_statusMessage == text)
@@ -236,18 +263,23 @@ QCoro::Task<void> GlobalController::TunProxySwitch(bool on)
 
 QCoro::Task<void> GlobalController::switchNode(QString name)
 {
+    co_await switchNodeInCore(std::move(name));
+}
+
+QCoro::Task<bool> GlobalController::switchNodeInCore(QString name)
+{
     CoreController &core = controllers().core();
-    const QString group = m_proxyMode == QStringLiteral("global") ? QStringLiteral("GLOBAL") : QStringLiteral("proxy");
-    co_await core.fetchSetProxieGroup(group, name);
+    const bool taken = co_await core.fetchSetProxieGroup(coreModes().selectorGroup(), name);
     const auto snapshot = co_await core.fetchConnection();
     if (!snapshot.ok() || !snapshot.value())
-        co_return;
+        co_return taken;
     for (const auto &connection : snapshot.value()->connections) {
         if (connection.chains.contains(name)) {
             // Not awaited: the closes complete in any order after the switch.
             core.fetchCloseConnections(connection.id);
         }
     }
+    co_return taken;
 }
 
 QCoro::Task<Status> GlobalController::updateMode(QString mode)
@@ -268,18 +300,23 @@ QCoro::Task<Status> GlobalController::updateMode(QString mode)
 
 QCoro::Task<Status> GlobalController::updateNode()
 {
+    const Result<bool> selected = co_await selectNodeInCore();
+    if (!selected)
+        co_return selected.error();
+    co_return Status{};
+}
+
+QCoro::Task<Result<bool>> GlobalController::selectNodeInCore()
+{
     if (!m_selectedNode) {
         auto chosen = findNodeWithMinUsers(m_nodes);
         if (!chosen.ok())
             co_return chosen.error();
         setSelectedNode(chosen.value());
     }
-    if (m_selectedNode) {
-        const NodeMode node = *m_selectedNode;
-        selectNode(node);
-        co_await switchNode(node.name.value_or(QString()));
-    }
-    co_return Status{};
+    const NodeMode node = *m_selectedNode;
+    selectNode(node);
+    co_return co_await switchNodeInCore(node.name.value_or(QString()));
 }
 
 void GlobalController::selectNode(const NodeMode &node)
@@ -334,7 +371,7 @@ QCoro::Task<Status> GlobalController::fetchNodes()
 
 QCoro::Task<Status> GlobalController::makeProxy()
 {
-    co_return co_await controllers().service().saveConfigToFile(Files::makeProxyConfig(), m_nodes);
+    co_return co_await controllers().service().saveConfigToFile(Files::makeProxyConfig(), m_nodes, coreModes());
 }
 
 QCoro::Task<void> GlobalController::showConsole()

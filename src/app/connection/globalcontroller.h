@@ -2,9 +2,11 @@
 // The application-wide state: proxy and route mode, node list and selection, connection flag,
 // status line and the one-shot error, with the small operations that act on them.
 
-#include "app/base/result.h"
-#include "app/base/controllerbase.h"
 #include "app/account/records/nodemode.h"
+#include "app/base/controllerbase.h"
+#include "app/base/result.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/coremodes.h"
 #include "app/platform/systemproxy.h"
 
 #include <QCoro/QCoroTask>
@@ -17,6 +19,7 @@
 
 namespace vorta {
 
+class CoreHost;
 class ZoBaseHelp;
 
 class GlobalController : public ControllerBase {
@@ -45,6 +48,8 @@ public:
     QString statusMessage() const { return m_statusMessage; }
     QString routeMode() const { return m_routeMode; }
     QString proxyMode() const { return m_proxyMode; }
+    // Both modes, as the core engine takes them.
+    CoreModes coreModes() const { return {m_proxyMode, m_routeMode}; }
     const QList<NodeMode> &nodes() const { return m_nodes; }
     void setNodes(QList<NodeMode> nodes);
     QString errorMessage() const { return m_errorMessage; }
@@ -67,6 +72,12 @@ public:
     SystemProxy &proxyManager() { return *m_proxyManager; }
     ZoBaseHelp &consoleHelper() { return *m_consoleHelper; }
 
+    // The status texts and errors of a core host go to the status line and the error text.
+    void followHost(CoreHost &host);
+    // The system-proxy switch of the core the client runs itself, bound to the global state that
+    // `find` gives at the time of each use (the core process is created before it).
+    static DesktopProxySwitch proxySwitchOf(std::function<GlobalController *()> find);
+
     // --- operations ---
     Q_INVOKABLE void updateMsg(const QString &text);
     QCoro::Task<Status> openProxy();
@@ -78,6 +89,8 @@ public:
     QCoro::Task<void> switchNode(QString name);
     QCoro::Task<Status> updateMode(QString mode);
     QCoro::Task<Status> updateNode();
+    // updateNode, telling whether the core took the node into its selector group.
+    QCoro::Task<Result<bool>> selectNodeInCore();
     static Result<NodeMode> findNodeWithMinUsers(const QList<NodeMode> &list);
     void selectNode(const NodeMode &node);
     QCoro::Task<Status> _storeSelectedNode(NodeMode node);
@@ -116,6 +129,7 @@ signals:
     void exitFinished();
 
 private:
+    QCoro::Task<bool> switchNodeInCore(QString name);
     void setSystemProxyOn(bool on);
     void setRouteMode(const QString &mode);
     void setProxyMode(const QString &mode);

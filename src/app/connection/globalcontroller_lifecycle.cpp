@@ -2,6 +2,7 @@
 
 // Start-up and exit of the whole application.
 
+#include "app/connection/corehostchoice.h"
 #include "app/engine/clashservice.h"
 #include "app/settings/environment.h"
 #include "app/base/loghelper.h"
@@ -112,11 +113,7 @@ QCoro::Task<void> GlobalController::stopAllCore()
         LogHelper::instance().e(QStringLiteral("exit: system proxy: ") + proxy.error().text());
     LogHelper::instance().d(QStringLiteral("exit: system proxy off"));
 
-    // Through the privileged service when it runs the core, else the core the client runs itself.
-    if (ServiceController &service = controllers().cc_service(); service.serviceIsRuning())
-        co_await service.fetchStop();
-    else
-        co_await controllers().service().stopClashCore();
+    co_await CoreHostChoice(controllers().service(), controllers().cc_service()).current().shutDown();
     if (!self)
         co_return;
     LogHelper::instance().d(QStringLiteral("exit: core stopped"));

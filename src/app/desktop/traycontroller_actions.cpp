@@ -78,7 +78,7 @@ QCoro::Task<void> TrayController::handleClickSetAsTunProxy(TrayMenuEntry entry)
 
 QCoro::Task<void> TrayController::handleClickServiceModeSwitch(TrayMenuEntry entry)
 {
-    co_await controllers().cc_service().serviceModeSwitch(!entry.checked);
+    co_await controllers().cc_service().serviceModeSwitch(!entry.checked, controllers().global().coreModes());
 }
 
 QCoro::Task<void> TrayController::handleClickCopyCommandLineProxy(TrayMenuEntry entry)

@@ -1,14 +1,12 @@
 #include "app/engine/clashservice.h"
 
-#include "app/engine/clashname.h"
-#include "app/settings/paths.h"
-#include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
-#include "app/engine/corecontroller.h"
-#include "app/connection/globalcontroller.h"
-#include "app/platform/shell.h"
 #include "app/base/detached.h"
 #include "app/base/logger.h"
+#include "app/engine/clashname.h"
+#include "app/engine/configcontroller.h"
+#include "app/engine/corecontroller.h"
+#include "app/platform/shell.h"
+#include "app/settings/paths.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -24,7 +22,10 @@ constexpr auto kStartWait = std::chrono::seconds(10);      // fork and exec of t
 constexpr auto kTerminateWait = std::chrono::seconds(3);  // a leftover core ending on SIGTERM
 }  // namespace
 
-ClashService::ClashService(QObject *parent) : ControllerBase(parent) {}
+ClashService::ClashService(ConfigController &config, CoreController &core, DesktopProxySwitch proxy, QObject *parent)
+    : CoreHost(config, core, parent), m_proxy(std::move(proxy))
+{
+}
 
 ClashService::~ClashService() = default;
 
@@ -36,23 +37,16 @@ void ClashService::setRunningState(RunningState state)
     emit runningStateChanged();
 }
 
-void ClashService::showStatus(const QString &text)
-{
-    emit statusShown(text);
-    if (controllers().hasGlobal())
-        controllers().global().updateMsg(text);
-}
-
 bool ClashService::coreHasExited() const
 {
     return !m_process || m_process->state() == QProcess::NotRunning;
 }
 
-QCoro::Task<Result<bool>> ClashService::initClashCoreConfig()
+QCoro::Task<Result<bool>> ClashService::initClashCoreConfig(CoreModes modes)
 {
     QPointer<ClashService> self(this);
-    controllers().config().setSelected(Files::makeInitProxyConfig());
-    const Status written = co_await makeInitConfig();
+    m_config.setSelected(Files::makeInitProxyConfig());
+    const Status written = co_await makeInitConfig(std::move(modes));
     if (!written)
         co_return written.error();
     const Result<bool> started = co_await startClashCore();
@@ -64,7 +58,7 @@ QCoro::Task<Result<bool>> ClashService::initClashCoreConfig()
         showStatus(QStringLiteral("启动内核失败..."));
         co_return false;
     }
-    const auto version = co_await controllers().core().updateVersion();
+    const auto version = co_await m_core.updateVersion();
     if (!self)
         co_return false;
     if (!version)
@@ -79,7 +73,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
     QElapsedTimer clock;
     clock.start();
 
-    ConfigController &config = controllers().config();
+    ConfigController &config = m_config;
     const Status api = config.readClashCoreApi();
     if (!api)
         co_return api.error();
@@ -114,7 +108,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
         co_return false;
     }
 
-    CoreController &core = controllers().core();
+    CoreController &core = m_core;
     core.setApi(config.clashCoreApiAddress(), config.clashCoreApiSecret());
 
     bool reached = false;
@@ -217,44 +211,31 @@ QCoro::Task<void> ClashService::retireProcess()
         old->deleteLater();
 }
 
-QCoro::Task<Status> ClashService::loadSelectedIntoCore()
+QCoro::Task<Status> ClashService::startCore(CoreModes modes)
 {
-    ConfigController &config = controllers().config();
-    const Status api = config.readClashCoreApi();
-    if (!api)
-        co_return api;
-    CoreController &core = controllers().core();
-    core.setApi(config.clashCoreApiAddress(), config.clashCoreApiSecret());
-    co_return co_await core.changeConfig(config.selectedPath());
+    const Result<bool> started = co_await initClashCoreConfig(std::move(modes));
+    if (!started)
+        co_return started.error();
+    // A core that did not come up has said why on the status line already.
+    if (!started.value())
+        co_return Error::plain(coreNotRunningText());
+    co_return Status{};
 }
 
-QCoro::Task<Status> ClashService::reloadClashCore()
+QCoro::Task<Status> ClashService::trafficOn(CoreModes)
 {
-    QPointer<ClashService> self(this);
-    ConfigController &config = controllers().config();
-    config.setSelected(Files::makeProxyConfig());
-    if (!clashServiceIsRuning())
+    if (!m_proxy.open)
         co_return Status{};
-
-    showStatus(QStringLiteral("切换配置..."));
-    const Status first = co_await loadSelectedIntoCore();
-    if (!self)
-        co_return first;
-    if (first) {
-        showStatus(QStringLiteral("fetchReloadConfig") + config.clashCoreApiAddress() + QStringLiteral("..."));
-        co_return first;
-    }
-    consoleLine(QStringLiteral("reloadClashCore: ") + first.error().text());
-    showStatus(QStringLiteral("重新配置..."));
-    co_return co_await loadSelectedIntoCore();
+    co_return co_await m_proxy.open();
 }
 
-QCoro::Task<Status> ClashService::stopClash()
+QCoro::Task<Status> ClashService::trafficOff(CoreModes)
 {
-    controllers().config().setSelected(Files::makeInitProxyConfig());
-    if (!clashServiceIsRuning())
+    // Without a core only a proxy that is still set needs clearing: it must not keep the
+    // desktop's traffic.
+    if (!m_proxy.close || (!clashServiceIsRuning() && !(m_proxy.isOn && m_proxy.isOn())))
         co_return Status{};
-    co_return co_await loadSelectedIntoCore();
+    co_return co_await m_proxy.close();
 }
 
 QCoro::Task<void> ClashService::stopClashCore()
@@ -262,8 +243,8 @@ QCoro::Task<void> ClashService::stopClashCore()
     QPointer<ClashService> self(this);
     m_stopRequested = true;
     setRunningState(RunningState::stopping);
-    if (controllers().hasGlobal()) {
-        const Status cleared = co_await controllers().global().closeProxy();
+    if (m_proxy.close) {
+        const Status cleared = co_await m_proxy.close();
         if (!self)
             co_return;
         if (!cleared)

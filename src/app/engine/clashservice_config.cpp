@@ -3,14 +3,12 @@
 // The core configuration files: building them from the current settings and node list,
 // writing them, and moving the ports they use.
 
-#include "app/engine/configbuilder.h"
-#include "app/engine/configtoyaml.h"
-#include "app/settings/paths.h"
-#include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
-#include "app/connection/globalcontroller.h"
 #include "app/base/logger.h"
+#include "app/engine/configbuilder.h"
+#include "app/engine/configcontroller.h"
+#include "app/engine/configtoyaml.h"
 #include "app/engine/portutils.h"
+#include "app/settings/paths.h"
 
 #include <QSaveFile>
 #include <exception>
@@ -29,18 +27,15 @@ Error saveFailed(const QString &reason)
 
 }  // namespace
 
-CoreFileSettings ClashService::fileSettings() const
+CoreFileSettings ClashService::fileSettings(const CoreModes &modes) const
 {
     CoreFileSettings settings;
-    const ConfigController &config = controllers().config();
-    settings.mixedPort = config.clashCoreMixedPort();
-    settings.apiPort = config.clashCoreApiPort();
-    settings.dnsListen = config.clashCoreDnsListen();
-    settings.secret = config.coreSecret();
-    if (controllers().hasGlobal()) {
-        settings.proxyMode = controllers().global().proxyMode();
-        settings.routeMode = controllers().global().routeMode();
-    }
+    settings.mixedPort = m_config.clashCoreMixedPort();
+    settings.apiPort = m_config.clashCoreApiPort();
+    settings.dnsListen = m_config.clashCoreDnsListen();
+    settings.secret = m_config.coreSecret();
+    settings.proxyMode = modes.proxyMode;
+    settings.routeMode = modes.routeMode;
     return settings;
 }
 
@@ -66,10 +61,10 @@ Status ClashService::writeConfig(const QString &path, const QString &text)
     return Status{};
 }
 
-QCoro::Task<Result<QString>> ClashService::generateYamlConfig(QList<NodeMode> nodes)
+QCoro::Task<Result<QString>> ClashService::generateYamlConfig(QList<NodeMode> nodes, CoreModes modes)
 {
     try {
-        const BuiltConfig built = ConfigBuilder::proxyConfig(nodes, fileSettings());
+        const BuiltConfig built = ConfigBuilder::proxyConfig(nodes, fileSettings(modes));
         for (const QString &skipped : built.skipped)
             log().debug(QStringLiteral("generateYamlConfig: node left out:"), skipped);
         co_return ConfigToYaml::toYaml(built.config);
@@ -78,20 +73,20 @@ QCoro::Task<Result<QString>> ClashService::generateYamlConfig(QList<NodeMode> no
     }
 }
 
-QCoro::Task<Status> ClashService::saveConfigToFile(QString path, QList<NodeMode> nodes)
+QCoro::Task<Status> ClashService::saveConfigToFile(QString path, QList<NodeMode> nodes, CoreModes modes)
 {
-    const Result<QString> text = co_await generateYamlConfig(std::move(nodes));
+    const Result<QString> text = co_await generateYamlConfig(std::move(nodes), std::move(modes));
     if (!text)
         co_return saveFailed(text.error().message);
     co_return writeConfig(path, *text);
 }
 
-QCoro::Task<Status> ClashService::makeInitConfig()
+QCoro::Task<Status> ClashService::makeInitConfig(CoreModes modes)
 {
     const QString path = Files::makeInitProxyConfig();
     QString text;
     try {
-        text = ConfigToYaml::toYaml(ConfigBuilder::initConfig(fileSettings()));
+        text = ConfigToYaml::toYaml(ConfigBuilder::initConfig(fileSettings(modes)));
     } catch (const std::exception &error) {
         co_return saveFailed(QString::fromUtf8(error.what()));
     }
@@ -100,7 +95,7 @@ QCoro::Task<Status> ClashService::makeInitConfig()
 
 QCoro::Task<Status> ClashService::updatePorts()
 {
-    ConfigController &config = controllers().config();
+    ConfigController &config = m_config;
 
     const int mixedPort = findAvailablePort(config.clashCoreMixedPort() + 1);
     config.setClashCoreMixedPort(mixedPort);

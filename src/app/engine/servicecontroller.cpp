@@ -2,12 +2,10 @@
 
 // Installing and removing the privileged service, and the state that follows from it.
 
-#include "app/engine/clashservice.h"
-#include "app/settings/paths.h"
-#include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
-#include "app/connection/globalcontroller.h"
 #include "app/base/logger.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/settings/paths.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -17,8 +15,9 @@
 
 namespace vorta {
 
-ServiceController::ServiceController(std::unique_ptr<AdminLauncher> launcher, QObject *parent)
-    : ControllerBase(parent), m_launcher(std::move(launcher))
+ServiceController::ServiceController(ConfigController &config, CoreController &core, ClashService &ownCore,
+                                     std::unique_ptr<AdminLauncher> launcher, QObject *parent)
+    : CoreHost(config, core, parent), m_ownCore(ownCore), m_launcher(std::move(launcher))
 {
     if (!m_launcher)
         m_launcher = AdminLauncher::create();
@@ -52,12 +51,6 @@ void ServiceController::setServiceEnabled(bool enabled)
     emit serviceEnabledChanged();
 }
 
-void ServiceController::showStatus(const QString &text)
-{
-    if (controllers().hasGlobal())
-        controllers().global().updateMsg(text);
-}
-
 QCoro::Task<void> ServiceController::pause(std::chrono::milliseconds duration)
 {
     if (duration.count() > 0) {
@@ -70,7 +63,7 @@ QCoro::Task<void> ServiceController::pause(std::chrono::milliseconds duration)
 
 QCoro::Task<void> ServiceController::initConfig()
 {
-    const QString address = QStringLiteral("127.0.0.1:") + QString::number(controllers().config().guiConfig().servicePort);
+    const QString address = QStringLiteral("127.0.0.1:") + QString::number(m_config.guiConfig().servicePort);
     if (m_serviceAddress != address) {
         m_serviceAddress = address;
         emit serviceAddressChanged();
@@ -128,7 +121,7 @@ QCoro::Task<bool> ServiceController::waitForService()
     }
 }
 
-QCoro::Task<Status> ServiceController::install()
+QCoro::Task<Status> ServiceController::install(CoreModes modes)
 {
     QPointer<ServiceController> self(this);
     const auto fail = [this, &self](const Error &error) -> Status {
@@ -139,7 +132,7 @@ QCoro::Task<Status> ServiceController::install()
         return error;
     };
 
-    const QStringList arguments = installArguments(controllers().config().guiConfig().servicePort);
+    const QStringList arguments = installArguments(m_config.guiConfig().servicePort);
     const ProcessResult result = co_await m_launcher->runAsAdmin(Files::assetsClashService(), arguments);
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
@@ -156,7 +149,7 @@ QCoro::Task<Status> ServiceController::install()
     setServiceStatus(RunningState::running);
 
     // From here on the service runs the core: the client's own core gives up the ports.
-    co_await controllers().service().stopClashCore();
+    co_await m_ownCore.stopClashCore();
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
     co_await pause(m_pauses.afterCoreStop);
@@ -166,7 +159,7 @@ QCoro::Task<Status> ServiceController::install()
     // A start that the service refuses is shown by the start itself and leaves coreStatus at
     // error; the service is installed all the same. Only a start-up file that cannot be written
     // fails the installation.
-    const Status written = co_await writeInitConfig();
+    const Status written = co_await writeInitConfig(modes);
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
     if (!written)
@@ -178,7 +171,7 @@ QCoro::Task<Status> ServiceController::install()
     co_return Status{};
 }
 
-QCoro::Task<Status> ServiceController::uninstall()
+QCoro::Task<Status> ServiceController::uninstall(CoreModes modes)
 {
     QPointer<ServiceController> self(this);
     const auto fail = [this, &self](const Error &error) -> Status {
@@ -200,7 +193,7 @@ QCoro::Task<Status> ServiceController::uninstall()
     // The service has taken its core with it; the client runs its own again.
     setCoreStatus(RunningState::stoped);
 
-    ClashService &clash = controllers().service();
+    ClashService &clash = m_ownCore;
     co_await pause(m_pauses.beforePorts);
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
@@ -209,9 +202,9 @@ QCoro::Task<Status> ServiceController::uninstall()
     co_await pause(m_pauses.beforeInitConfig);
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
-    if (const Status written = co_await clash.makeInitConfig(); !written)
+    if (const Status written = co_await clash.makeInitConfig(modes); !written)
         co_return fail(written.error());
-    controllers().config().setSelected(Files::makeInitProxyConfig());
+    m_config.setSelected(Files::makeInitProxyConfig());
     co_await pause(m_pauses.beforeCoreStart);
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
@@ -223,7 +216,7 @@ QCoro::Task<Status> ServiceController::uninstall()
     co_return Status{};
 }
 
-QCoro::Task<void> ServiceController::serviceModeSwitch(bool on)
+QCoro::Task<void> ServiceController::serviceModeSwitch(bool on, CoreModes modes)
 {
     QPointer<ServiceController> self(this);
     setServiceStatus(RunningState::starting);
@@ -232,16 +225,16 @@ QCoro::Task<void> ServiceController::serviceModeSwitch(bool on)
     // Not a conditional expression around co_await: GCC 12 gets the temporaries wrong there.
     Status outcome;
     if (on)
-        outcome = co_await install();
+        outcome = co_await install(modes);
     else
-        outcome = co_await uninstall();
+        outcome = co_await uninstall(modes);
     if (!self)
         co_return;
     if (outcome) {
         // The installation has started the core already; asking once more makes sure the
         // service runs it with the configuration of this moment.
         if (on)
-            co_await fetchStartInit();
+            co_await fetchStartInit(modes);
         co_return;
     }
 
@@ -252,17 +245,26 @@ QCoro::Task<void> ServiceController::serviceModeSwitch(bool on)
     if (!self)
         co_return;
     showStatus(text);
-    if (controllers().hasGlobal())
-        controllers().global().handleApiError(text);
+    emit errorShown(text);
 }
 
-void ServiceController::requestServiceModeSwitch(bool on)
+void ServiceController::requestServiceModeSwitch(bool on, CoreModes modes)
 {
-    [](QPointer<ServiceController> self, bool enable) -> QCoro::Task<void> {
+    [](QPointer<ServiceController> self, bool enable, CoreModes chosen) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        co_await self->serviceModeSwitch(enable);
-    }(this, on);
+        co_await self->serviceModeSwitch(enable, std::move(chosen));
+    }(this, on, std::move(modes));
+}
+
+QCoro::Task<void> ServiceController::settle()
+{
+    co_await isCanOperationService();
+}
+
+QCoro::Task<void> ServiceController::shutDown()
+{
+    co_await fetchStop();
 }
 
 }  // namespace vorta

@@ -2,11 +2,11 @@
 // The client of our privileged service: installs and removes it (with administrator rights),
 // probes it, and drives it over its small HTTP interface on loopback: start and stop the core it
 // runs for us, and switch the system proxy and DNS on and off. While the service is installed
-// and answering, the client is in service mode.
+// and answering, the client is in service mode; as a CoreHost it is then where the core runs.
 
-#include "app/engine/runningstate.h"
 #include "app/base/result.h"
-#include "app/base/controllerbase.h"
+#include "app/engine/corehost.h"
+#include "app/engine/runningstate.h"
 #include "app/platform/adminlauncher.h"
 
 #include <QByteArray>
@@ -19,7 +19,9 @@
 
 namespace vorta {
 
-class ServiceController : public ControllerBase {
+class ClashService;
+
+class ServiceController : public CoreHost {
     Q_OBJECT
     Q_PROPERTY(vorta::RunningState coreStatus READ coreStatus NOTIFY coreStatusChanged)
     Q_PROPERTY(vorta::RunningState serviceStatus READ serviceStatus NOTIFY serviceStatusChanged)
@@ -38,8 +40,11 @@ public:
         std::chrono::milliseconds probeInterval = std::chrono::milliseconds(100);
     };
 
-    // `launcher` defaults to this platform's way of getting administrator rights.
-    explicit ServiceController(std::unique_ptr<AdminLauncher> launcher = nullptr, QObject *parent = nullptr);
+    // `ownCore` is the core the client runs itself: it gives way when the service is installed
+    // and takes over again when it is removed. `launcher` defaults to this platform's way of
+    // getting administrator rights.
+    ServiceController(ConfigController &config, CoreController &core, ClashService &ownCore,
+                      std::unique_ptr<AdminLauncher> launcher = nullptr, QObject *parent = nullptr);
     ~ServiceController() override;
 
     RunningState coreStatus() const { return m_coreStatus; }
@@ -53,23 +58,29 @@ public:
     // Probes the service with "info": true when it answers 200.
     QCoro::Task<bool> isCanOperationService();
     // Installs (on) or removes (off) the service and settles the state; never fails.
-    QCoro::Task<void> serviceModeSwitch(bool on);
-    QCoro::Task<Status> install();
-    QCoro::Task<Status> uninstall();
+    QCoro::Task<void> serviceModeSwitch(bool on, CoreModes modes = {});
+    QCoro::Task<Status> install(CoreModes modes = {});
+    QCoro::Task<Status> uninstall(CoreModes modes = {});
     // Has the service start the core with the start-up configuration. The outcome is also shown
     // on the status line and in coreStatus.
-    QCoro::Task<Status> fetchStartInit();
+    QCoro::Task<Status> fetchStartInit(CoreModes modes = {});
     QCoro::Task<Status> fetchStop();
     // System proxy (and in TUN mode the DNS server) on and off through the service.
-    QCoro::Task<Status> fetchSetProxy();
-    QCoro::Task<Status> fetchSetProxyStop();
-    // Points the core that the service runs at the node configuration, with one retry.
-    QCoro::Task<Status> reloadClashCore();
-    // Points the core that the service runs back at the start-up configuration.
-    QCoro::Task<Status> stopClash();
+    QCoro::Task<Status> fetchSetProxy(CoreModes modes = {});
+    QCoro::Task<Status> fetchSetProxyStop(CoreModes modes = {});
+
+    // --- CoreHost: the core the service runs, the traffic switched by the service ---
+    bool coreRunning() const override { return m_coreStatus == RunningState::running; }
+    QCoro::Task<Status> startCore(CoreModes modes) override { return fetchStartInit(std::move(modes)); }
+    QCoro::Task<Status> trafficOn(CoreModes modes) override { return fetchSetProxy(std::move(modes)); }
+    QCoro::Task<Status> trafficOff(CoreModes modes) override { return fetchSetProxyStop(std::move(modes)); }
+    // Whatever a failed request left behind, the service's answer tells where things stand.
+    QCoro::Task<void> settle() override;
+    QCoro::Task<void> shutDown() override;
 
     // For the tray: runs serviceModeSwitch without being awaited.
-    Q_INVOKABLE void requestServiceModeSwitch(bool on);
+    Q_INVOKABLE void requestServiceModeSwitch(bool on) { requestServiceModeSwitch(on, CoreModes{}); }
+    void requestServiceModeSwitch(bool on, CoreModes modes);
 
     // The entries of the system proxy's bypass list sent with "on", joined as the service expects.
     static QString bypassText();
@@ -107,16 +118,15 @@ private:
     static Status replyStatus(const QString &path, const Reply &reply);
     QCoro::Task<bool> waitForService();
     // The two halves of fetchStartInit: the start-up file, then "stop" and "start".
-    QCoro::Task<Status> writeInitConfig();
+    QCoro::Task<Status> writeInitConfig(CoreModes modes);
     QCoro::Task<Status> sendStart();
-    QCoro::Task<Status> loadSelectedIntoCore();
     QCoro::Task<void> pause(std::chrono::milliseconds duration);
-    void showStatus(const QString &text);
 
     void setCoreStatus(RunningState state);
     void setServiceStatus(RunningState state);
     void setServiceEnabled(bool enabled);
 
+    ClashService &m_ownCore;
     std::unique_ptr<AdminLauncher> m_launcher;
     QNetworkAccessManager m_client;
     QString m_serviceAddress;

@@ -3,14 +3,11 @@
 // The HTTP side of the service client: one POST per operation, bounded in time so that a hung
 // service cannot hang the client.
 
-#include "app/engine/clashservice.h"
-#include "app/settings/paths.h"
-#include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
-#include "app/engine/corecontroller.h"
-#include "app/connection/globalcontroller.h"
 #include "app/base/boundedreply.h"
 #include "app/base/logger.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/settings/paths.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,11 +26,6 @@ QByteArray toBody(const nlohmann::ordered_json &object)
 std::string utf8(const QString &text)
 {
     return text.toStdString();
-}
-
-bool tunMode()
-{
-    return controllers().hasGlobal() && controllers().global().routeMode() == QStringLiteral("tun");
 }
 
 }  // namespace
@@ -120,18 +112,18 @@ QCoro::Task<bool> ServiceController::isCanOperationService()
     co_return true;
 }
 
-QCoro::Task<Status> ServiceController::writeInitConfig()
+QCoro::Task<Status> ServiceController::writeInitConfig(CoreModes modes)
 {
-    const Status written = co_await controllers().service().makeInitConfig();
+    const Status written = co_await m_ownCore.makeInitConfig(std::move(modes));
     if (written)
-        controllers().config().setSelected(Files::makeInitProxyConfig());
+        m_config.setSelected(Files::makeInitProxyConfig());
     co_return written;
 }
 
-QCoro::Task<Status> ServiceController::fetchStartInit()
+QCoro::Task<Status> ServiceController::fetchStartInit(CoreModes modes)
 {
     QPointer<ServiceController> self(this);
-    const Status written = co_await writeInitConfig();
+    const Status written = co_await writeInitConfig(std::move(modes));
     if (!self || !written)
         co_return written;
     co_return co_await sendStart();
@@ -140,7 +132,7 @@ QCoro::Task<Status> ServiceController::fetchStartInit()
 QCoro::Task<Status> ServiceController::sendStart()
 {
     QPointer<ServiceController> self(this);
-    ConfigController &config = controllers().config();
+    ConfigController &config = m_config;
     showStatus(QStringLiteral("服务模式初始化..."));
     co_await fetchStop();
     if (!self)
@@ -197,15 +189,15 @@ QCoro::Task<Status> ServiceController::fetchStop()
     co_return Status{};
 }
 
-QCoro::Task<Status> ServiceController::fetchSetProxy()
+QCoro::Task<Status> ServiceController::fetchSetProxy(CoreModes modes)
 {
-    const int port = controllers().config().clashCoreMixedPort();
+    const int port = m_config.clashCoreMixedPort();
     nlohmann::ordered_json body;
     body["http_port"] = port;
     body["https_port"] = port;
     body["socks_port"] = port;
     body["bypass"] = utf8(bypassText());
-    body["dns_ip"] = tunMode() ? "198.18.0.2" : "";
+    body["dns_ip"] = modes.tun() ? "198.18.0.2" : "";
     body["dns_type"] = "";
     body["address"] = "127.0.0.1";
     const Reply reply = co_await post(QStringLiteral("on"), toBody(body));
@@ -215,55 +207,16 @@ QCoro::Task<Status> ServiceController::fetchSetProxy()
     co_return status;
 }
 
-QCoro::Task<Status> ServiceController::fetchSetProxyStop()
+QCoro::Task<Status> ServiceController::fetchSetProxyStop(CoreModes modes)
 {
     nlohmann::ordered_json body;
     body["bypass"] = "";
-    body["dns_ip"] = tunMode() ? "223.5.5.5" : "";
+    body["dns_ip"] = modes.tun() ? "223.5.5.5" : "";
     const Reply reply = co_await post(QStringLiteral("off"), toBody(body));
     const Status status = replyStatus(QStringLiteral("off"), reply);
     if (!status)
         consoleLine(QStringLiteral("Exception: ") + status.error().message);
     co_return status;
-}
-
-QCoro::Task<Status> ServiceController::loadSelectedIntoCore()
-{
-    ConfigController &config = controllers().config();
-    const Status api = config.readClashCoreApi();
-    if (!api)
-        co_return api;
-    CoreController &core = controllers().core();
-    core.setApi(config.clashCoreApiAddress(), config.clashCoreApiSecret());
-    co_return co_await core.changeConfig(config.selectedPath());
-}
-
-QCoro::Task<Status> ServiceController::reloadClashCore()
-{
-    QPointer<ServiceController> self(this);
-    ConfigController &config = controllers().config();
-    config.setSelected(Files::makeProxyConfig());
-    if (m_coreStatus != RunningState::running)
-        co_return Status{};
-
-    showStatus(QStringLiteral("切换配置..."));
-    const Status first = co_await loadSelectedIntoCore();
-    if (!self || first) {
-        if (first)
-            showStatus(QStringLiteral("fetchReloadConfig") + config.clashCoreApiAddress() + QStringLiteral("..."));
-        co_return first;
-    }
-    consoleLine(QStringLiteral("reloadClashCore: ") + first.error().text());
-    showStatus(QStringLiteral("重新配置..."));
-    co_return co_await loadSelectedIntoCore();
-}
-
-QCoro::Task<Status> ServiceController::stopClash()
-{
-    controllers().config().setSelected(Files::makeInitProxyConfig());
-    if (m_coreStatus != RunningState::running)
-        co_return Status{};
-    co_return co_await loadSelectedIntoCore();
 }
 
 }  // namespace vorta

@@ -20,11 +20,20 @@ void registerLongLivedObjects()
     auto &registry = DependencyRegistry::instance();
     registry.put(std::make_unique<TrayController>());
     registry.put(std::make_unique<WindowController>());
-    registry.put(std::make_unique<CoreController>());
-    registry.put(std::make_unique<ConfigController>());
-    registry.put(std::make_unique<ClashService>());
-    registry.put(std::make_unique<ServiceController>());
-    registry.put(std::make_unique<GlobalController>());
+    CoreController *core = registry.put(std::make_unique<CoreController>());
+    ConfigController *config = registry.put(std::make_unique<ConfigController>());
+    // The global state comes after the core process; the core process looks it up when it
+    // first switches the system proxy.
+    const auto global = []() -> GlobalController * {
+        auto &objects = DependencyRegistry::instance();
+        return objects.isRegistered<GlobalController>() ? objects.find<GlobalController>() : nullptr;
+    };
+    ClashService *ownCore =
+        registry.put(std::make_unique<ClashService>(*config, *core, GlobalController::proxySwitchOf(global)));
+    ServiceController *service = registry.put(std::make_unique<ServiceController>(*config, *core, *ownCore));
+    GlobalController *state = registry.put(std::make_unique<GlobalController>());
+    state->followHost(*ownCore);
+    state->followHost(*service);
     registry.put(std::make_unique<DialogController>());
     registry.put(std::make_unique<LocalStorageService>());
 }
