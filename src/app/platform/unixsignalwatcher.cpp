@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vorta {
@@ -16,9 +17,30 @@ UnixSignalWatcher &UnixSignalWatcher::instance()
     return watcher;
 }
 
+namespace {
+
+// Close-on-exec (the core and the tools we start must not inherit it) and non-blocking (a full
+// buffer must not block the signal handler, and the reader stops when it is empty). socketpair
+// and fcntl rather than pipe2, which macOS lacks.
+bool prepare(int fd)
+{
+    const int fdFlags = ::fcntl(fd, F_GETFD);
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    return fdFlags >= 0 && statusFlags >= 0 && ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC) == 0 &&
+           ::fcntl(fd, F_SETFL, statusFlags | O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
 UnixSignalWatcher::UnixSignalWatcher()
 {
-    if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_pipe) != 0) {
+        s_pipe[0] = s_pipe[1] = -1;
+        return;
+    }
+    if (!prepare(s_pipe[0]) || !prepare(s_pipe[1])) {
+        ::close(s_pipe[0]);
+        ::close(s_pipe[1]);
         s_pipe[0] = s_pipe[1] = -1;
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Unix signals delivered on the event loop. The handler only writes the signal number into a pipe;
-// a socket notifier reads it and emits received() like any other event.
+// Unix signals delivered on the event loop. The handler only writes the signal number into one end
+// of a socket pair; a socket notifier reads the other end and emits received() like any other event.
 
 #include <QObject>
 

@@ -18,11 +18,12 @@
 namespace vorta {
 
 namespace {
+// Empty without an application object (a fuzzer, say): the build tree's assets are used then.
 QString executableDir()
 {
     if (QCoreApplication::instance())
         return QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QString();
 }
 }  // namespace
 
