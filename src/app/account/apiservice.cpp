@@ -32,7 +32,7 @@ ApiService::ApiService(ApiHttpClient &client, SharedPreferencesUtil *preferences
 
 QCoro::Task<void> ApiService::init()
 {
-    const std::optional<QString> last = co_await m_preferences.getString(QStringLiteral("last_successful_url"));
+    const std::optional<QString> last = co_await m_preferences.getString(StoredKeys::lastSuccessfulUrl);
     if (last && !last->isEmpty())
         m_client.updateBaseUrl(*last);
 }

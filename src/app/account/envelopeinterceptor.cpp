@@ -53,7 +53,7 @@ QCoro::Task<std::variant<ApiReply, RequestFailure>> EnvelopeInterceptor::onRespo
                             QLatin1Char(' '));
 
     // Recorded before "ret" is looked at: a refusal also proves the endpoint answers.
-    co_await m_preferences.setString(QStringLiteral("last_successful_url"), reply.request.baseUrl);
+    co_await m_preferences.setString(StoredKeys::lastSuccessfulUrl, reply.request.baseUrl);
 
     const qint64 ret = hasRet ? envelope["ret"].get<qint64>() : -1;
     if (ret == 1) {

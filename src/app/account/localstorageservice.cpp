@@ -7,7 +7,7 @@ namespace vorta {
 
 QCoro::Task<Result<std::optional<LocalUser>>> LocalStorageService::fetchLocalUser()
 {
-    const std::optional<QString> stored = co_await SharedPreferencesUtil::_singleton().getString(QStringLiteral("localUser"));
+    const std::optional<QString> stored = co_await SharedPreferencesUtil::_singleton().getString(StoredKeys::localUser);
     if (!stored)
         co_return std::optional<LocalUser>{};
     co_return jsonmapper::read<LocalUser>(*stored);

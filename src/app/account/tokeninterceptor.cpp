@@ -6,7 +6,7 @@ namespace vorta {
 
 QCoro::Task<std::optional<QString>> TokenInterceptor::getToken()
 {
-    co_return co_await m_preferences.getString(QStringLiteral("token"));
+    co_return co_await m_preferences.getString(StoredKeys::token);
 }
 
 QCoro::Task<void> TokenInterceptor::onRequest(ApiRequest &request)

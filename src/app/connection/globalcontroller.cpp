@@ -8,6 +8,7 @@
 #include "app/engine/corecontroller.h"
 #include "app/engine/corehost.h"
 #include "app/settings/paths.h"
+#include "app/settings/storedkeys.h"
 #include "app/settings/versionconfig.h"
 #include "app/startup/controllers.h"
 
@@ -334,15 +335,13 @@ void GlobalController::selectNode(const NodeMode &node)
 
 QCoro::Task<Status> GlobalController::_storeSelectedNode(NodeMode node)
 {
-    QSettings settings(QStringLiteral("vorta"), QStringLiteral("vorta"));
-    settings.setValue(QStringLiteral("selectedNodeId"), node.id.value_or(-1));
+    plainStore().setValue(StoredKeys::selectedNodeId.key(), node.id.value_or(-1));
     co_return co_await loadSelectedNode();
 }
 
 QCoro::Task<Status> GlobalController::loadSelectedNode()
 {
-    QSettings settings(QStringLiteral("vorta"), QStringLiteral("vorta"));
-    const QVariant stored = settings.value(QStringLiteral("selectedNodeId"));
+    const QVariant stored = plainStore().value(StoredKeys::selectedNodeId.key());
     if (!stored.isValid())
         co_return Status{};
     bool ok = false;

@@ -51,7 +51,7 @@ QCoro::Task<Status> GlobalController::init()
     setPlatformText(platformState());
 
     // Every run starts at the account service's first address.
-    co_await SharedPreferencesUtil::_singleton().deleteKey(QStringLiteral("last_successful_url"));
+    co_await SharedPreferencesUtil::_singleton().deleteKey(StoredKeys::lastSuccessfulUrl);
     if (!self)
         co_return Status{};
 

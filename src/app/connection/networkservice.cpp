@@ -51,7 +51,7 @@ QCoro::Task<void> NetworkService::fetchNode()
 QCoro::Task<std::optional<SysConfig>> NetworkService::fetchUserSysConfig()
 {
     QPointer<NetworkService> self(this);
-    const std::optional<QString> stored = co_await m_preferences.getString(QStringLiteral("sysconfig"));
+    const std::optional<QString> stored = co_await m_preferences.getString(StoredKeys::sysconfig);
     if (!stored || !self)
         co_return std::nullopt;
     auto config = jsonmapper::read<SysConfig>(*stored);
@@ -73,7 +73,7 @@ QCoro::Task<void> NetworkService::outlogin()
         co_return;
     }
     QPointer<NetworkService> self(this);
-    co_await m_preferences.deleteKey(QStringLiteral("token"));
+    co_await m_preferences.deleteKey(StoredKeys::token);
     // The token is gone already, so this request carries no "Authorization" header.
     const auto logout = co_await m_api.fetchLogout();
     if (!self)

@@ -1,11 +1,11 @@
 #include "app/settings/settingslock.h"
 
 #include "app/base/logger.h"
+#include "app/settings/storedkeys.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace vorta {
 
@@ -16,7 +16,7 @@ constexpr qint64 kEmptyLockAgeSeconds = 5;
 
 void clearStaleSettingsLock()
 {
-    const QString lockPath = QSettings(QStringLiteral("vorta"), QStringLiteral("vorta")).fileName() + QStringLiteral(".lock");
+    const QString lockPath = plainStore().fileName() + QStringLiteral(".lock");
     const QFileInfo lock(lockPath);
     if (!lock.exists() || lock.size() != 0)
         return;

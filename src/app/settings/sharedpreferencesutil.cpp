@@ -11,7 +11,7 @@ namespace vorta {
 namespace {
 QSettings preferences()
 {
-    return QSettings(QStringLiteral("vorta"), QStringLiteral("vorta"));
+    return plainStore();
 }
 }  // namespace
 
@@ -30,7 +30,16 @@ SharedPreferencesUtil::~SharedPreferencesUtil() = default;
 
 bool SharedPreferencesUtil::isSecureKey(const QString &key)
 {
-    return key == QLatin1String("token") || key == QLatin1String("localUser");
+    const StoredKey *entry = StoredKeys::find(key);
+    return entry && entry->secure();
+}
+
+QCoro::Task<std::optional<QString>> SharedPreferencesUtil::getString(StoredKey key)
+{
+    std::optional<QString> value = co_await getString(key.key());
+    if (!value && key.defaultValue)
+        value = QString::fromLatin1(key.defaultValue);
+    co_return value;
 }
 
 QCoro::Task<std::optional<QString>> SharedPreferencesUtil::getString(QString key)

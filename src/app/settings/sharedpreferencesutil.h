@@ -1,7 +1,8 @@
 #pragma once
-// The one access path for the client's stored text entries. "token" and "localUser" hold
-// credentials and go to the platform's secure credential store; every other key goes to the
-// preference store (QSettings, organisation and application "vorta").
+// The one access path for the client's stored text entries (the table is in storedkeys.h).
+// Secure entries ("token", "localUser") hold credentials and go to the platform's secure
+// credential store; every other key goes to the preference store (QSettings, organisation and
+// application "vorta").
 //
 // A write is visible to the next read at once: an in-memory cache sits in front of the secure
 // store, and writes reach the store in the order they were issued. When no secure store answers,
@@ -9,6 +10,7 @@
 // for this run only; they are never written anywhere in clear text.
 
 #include "app/platform/securestore.h"
+#include "app/settings/storedkeys.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -34,6 +36,11 @@ public:
     QCoro::Task<void> setString(QString key, QString value);
     // Removing a key that is not stored does nothing.
     QCoro::Task<void> deleteKey(QString key);
+
+    // The same for an entry of the table; an entry that is not stored reads as its default.
+    QCoro::Task<std::optional<QString>> getString(StoredKey key);
+    QCoro::Task<void> setString(const StoredKey &key, QString value) { return setString(key.key(), std::move(value)); }
+    QCoro::Task<void> deleteKey(const StoredKey &key) { return deleteKey(key.key()); }
 
     // Integer entries ("selectedNodeId") of the preference store, read and written directly.
     std::optional<qint64> getInt(const QString &key) const;

@@ -45,7 +45,7 @@ void LoginController::onInit()
 QCoro::Task<void> LoginController::fetchLocalUser()
 {
     QPointer<LoginController> self(this);
-    const std::optional<QString> stored = co_await m_preferences.getString(QStringLiteral("localUser"));
+    const std::optional<QString> stored = co_await m_preferences.getString(StoredKeys::localUser);
     if (!self)
         co_return;
     if (stored) {
@@ -63,7 +63,7 @@ QCoro::Task<void> LoginController::fetchLocalUser()
 QCoro::Task<void> LoginController::fetchSysConfig()
 {
     QPointer<LoginController> self(this);
-    const std::optional<QString> stored = co_await m_preferences.getString(QStringLiteral("sysconfig"));
+    const std::optional<QString> stored = co_await m_preferences.getString(StoredKeys::sysconfig);
     if (!self || !stored)
         co_return;
     const Result<std::optional<SysConfig>> config = jsonmapper::read<SysConfig>(*stored);
@@ -115,14 +115,14 @@ QCoro::Task<void> LoginController::send(Kind kind, QString email, QString passwo
     m_loginMode = answer.value();
     if (m_loginMode.accessToken) {
         // Both entries go to the secure credential store, never to the plain preferences.
-        co_await m_preferences.setString(QStringLiteral("token"), *m_loginMode.accessToken);
+        co_await m_preferences.setString(StoredKeys::token, *m_loginMode.accessToken);
         if (!self)
             co_return;
         LocalUser user;
         user.email = email;
         user.password = password;
         user.accessToken = m_loginMode.accessToken;
-        co_await m_preferences.setString(QStringLiteral("localUser"), jsonmapper::write(user));
+        co_await m_preferences.setString(StoredKeys::localUser, jsonmapper::write(user));
         if (!self)
             co_return;
         m_localUser = user;

@@ -89,10 +89,10 @@ QCoro::Task<void> WelcomeController::fetchSysConfig()
     }
 
     m_sysConfig = config.value();
-    co_await m_preferences.setString(QStringLiteral("sysconfig"), jsonmapper::write(m_sysConfig));
+    co_await m_preferences.setString(StoredKeys::sysconfig, jsonmapper::write(m_sysConfig));
     if (!self)
         co_return;
-    const std::optional<QString> token = co_await m_preferences.getString(QStringLiteral("token"));
+    const std::optional<QString> token = co_await m_preferences.getString(StoredKeys::token);
     if (!self)
         co_return;
     // Only a missing token means "not signed in"; an empty one still leads home.
