@@ -51,10 +51,8 @@ const json &requireKey(const json &object, const char *key, const QString &where
 qint64 requireInt(const json &object, const char *key, const QString &where)
 {
     const json &value = requireKey(object, key, where);
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_unsigned() && value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-        return qint64(value.get<quint64>());
+    if (const std::optional<qint64> number = integerOf(value))
+        return *number;
     wrongType(key, where, "an integer", value);
 }
 

@@ -7,11 +7,17 @@
 namespace vorta {
 
 namespace {
-void writeLine(const QString &line)
+void writeLine(const QString &line, std::FILE *stream)
 {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+qint64 nowMicros()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
 }
 }  // namespace
 
@@ -23,10 +29,19 @@ Logger &log()
 
 void consoleLine(const QString &text)
 {
-    writeLine(text);
+    log().plain(text);
 }
 
-QString Logger::formatLine(const QString &joined, qint64 microsSinceEpoch)
+bool Logger::developerLogEnabled()
+{
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+QString Logger::formatLine(const QString &joined, qint64 microsSinceEpoch, Level level)
 {
     const std::time_t seconds = static_cast<std::time_t>(microsSinceEpoch / 1000000);
     const int micros = static_cast<int>(microsSinceEpoch % 1000000);
@@ -38,7 +53,8 @@ QString Logger::formatLine(const QString &joined, qint64 microsSinceEpoch)
     QString time = QString::fromLatin1(stamp);
     if (micros % 1000 != 0)
         time += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
-    return QStringLiteral("time=\"%1\" level=debug msg=\"%2\"").arg(time, joined);
+    const QString levelWord = level == Level::Error ? QStringLiteral("error") : QStringLiteral("debug");
+    return QStringLiteral("time=\"%1\" level=%2 msg=\"%3\"").arg(time, levelWord, joined);
 }
 
 void Logger::debug(const QString &message, std::optional<QString> second, std::optional<QString> third)
@@ -48,10 +64,20 @@ void Logger::debug(const QString &message, std::optional<QString> second, std::o
         if (part)
             joined += QLatin1Char(' ') + *part;
     }
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const QString line = formatLine(joined, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-    writeLine(line);
+    const QString line = formatLine(joined, nowMicros());
+    writeLine(line, stdout);
     m_event.emitEvent(QStringLiteral("log"), line);
+}
+
+void Logger::developer(Level level, const QString &message)
+{
+    if (developerLogEnabled())
+        writeLine(formatLine(message, nowMicros(), level), stderr);
+}
+
+void Logger::plain(const QString &text)
+{
+    writeLine(text, stdout);
 }
 
 }  // namespace vorta

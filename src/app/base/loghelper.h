@@ -1,5 +1,8 @@
 #pragma once
-// The developer logger: prints only in development (debug) builds.
+// The developer logger: the developer level of the one logger (base/logger.h). Prints only in
+// development builds, on standard error.
+
+#include "app/base/logger.h"
 
 #include <QString>
 
@@ -8,9 +11,9 @@ namespace vorta {
 class LogHelper {
 public:
     static LogHelper &instance();
-    void d(const QString &message);
-    void e(const QString &message);
-    static bool enabled();
+    void d(const QString &message) { log().developer(Logger::Level::Debug, message); }
+    void e(const QString &message) { log().developer(Logger::Level::Error, message); }
+    static bool enabled() { return Logger::developerLogEnabled(); }
 
 private:
     LogHelper() = default;

@@ -1,6 +1,6 @@
 #include "app/settings/guiconfig.h"
 
-#include "app/settings/jsonfields.h"
+#include "app/base/jsonread.h"
 
 namespace vorta {
 
@@ -24,7 +24,7 @@ GuiConfig GuiConfig::fromJson(const nlohmann::ordered_json &object, const GuiCon
     GuiConfig config = defaults;
     if (!object.is_object())
         return config;
-    using namespace jsonfields;
+    using namespace jsonread;
     readText(object, "selected", config.selected);
     readInteger(object, "updateInterval", config.updateInterval);
     readBool(object, "updateSubsAtStart", config.updateSubsAtStart);

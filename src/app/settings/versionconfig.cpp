@@ -1,6 +1,6 @@
 #include "app/settings/versionconfig.h"
 
-#include "app/settings/jsonfields.h"
+#include "app/base/jsonread.h"
 
 namespace vorta {
 
@@ -18,7 +18,7 @@ VersionConfig VersionConfig::fromJson(const nlohmann::ordered_json &object, cons
     VersionConfig config = defaults;
     if (!object.is_object())
         return config;
-    using namespace jsonfields;
+    using namespace jsonread;
     readText(object, "serviceVersion", config.serviceVersion);
     readText(object, "coreVersion", config.coreVersion);
     readText(object, "appVersion", config.appVersion);

@@ -1,6 +1,7 @@
 #include "app/account/records/jsonmapper.h"
 
 #include "app/account/records/jsonfields.h"
+#include "app/base/jsonread.h"
 
 #include <limits>
 
@@ -24,9 +25,10 @@ namespace {
 QString readField(const Json &value, std::optional<qint64> &out)
 {
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        const std::optional<qint64> number = jsonread::integerOf(value);
+        if (!number)
             return QStringLiteral("an integer out of range");
-        out = value.get<qint64>();
+        out = *number;
         return {};
     }
     if (value.is_string()) {
