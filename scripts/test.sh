@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
+# Code outside linux/ folders must build on macOS too.
+bash scripts/check-portability.sh
 BUILD_DIR=${BUILD_DIR:-build-test}
 # ccache keys on paths relative to the checkout, so another clone of the same sources hits the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
