@@ -4,7 +4,7 @@
 // core by its file name and its configuration as "-d <directory> -f <file in that directory>";
 // the configuration is read from there, never handed to the core as it stands.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // The core process that the service runs: one at a time, its output appended to a capped log.
 // Every end of a core is reported with ended(), whether it was asked to stop or not.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 #include "helper/asyncmutex.h"
 #include "helper/corelaunch.h"
 #include "helper/corelog.h"

@@ -1,6 +1,6 @@
 #include "helper/httpserver.h"
 
-#include "app/utils/logger.h"
+#include "app/base/logger.h"
 #include "helper/httprequestparser.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 // open at a time, so a burst of connections can neither exhaust our descriptors nor stop us
 // accepting.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 #include "app/platform/peercredentials.h"
 #include "helper/httpmessage.h"
 

@@ -1,6 +1,6 @@
 #include "helper/installlocation.h"
 
-#include "app/common/environment.h"
+#include "app/settings/environment.h"
 #include "helper/rootownedpath.h"
 
 #include <QDir>

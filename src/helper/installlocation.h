@@ -5,7 +5,7 @@
 // The service finds its core beside itself and the geo data in "../dep", whether it runs from
 // this copy or, unregistered, from an asset folder laid out the same way.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QString>
 

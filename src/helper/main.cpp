@@ -1,7 +1,7 @@
 // The privileged service: with actions on the command line it (un)registers, starts or stops
 // itself through the service manager and exits; without, it serves on 127.0.0.1.
 
-#include "app/utils/executablecheck.h"
+#include "app/platform/executablecheck.h"
 #include "helper/commandline.h"
 #include "helper/rootownedpath.h"
 #include "helper/serviceactions.h"

@@ -5,7 +5,7 @@
 // sticky bit (/tmp) counts as safe when root owns it: others cannot rename or replace what root
 // created there.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QString>
 

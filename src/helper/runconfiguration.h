@@ -5,7 +5,7 @@
 // the machine beyond the proxy is removed; the result goes into a root-owned run folder, which
 // becomes the core's "-d".
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QByteArray>
 #include <QString>

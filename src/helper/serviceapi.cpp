@@ -1,7 +1,7 @@
 #include "helper/serviceapi.h"
 
+#include "app/base/logger.h"
 #include "app/platform/serviceregistration.h"
-#include "app/utils/logger.h"
 #include "helper/corelaunch.h"
 #include "helper/runconfiguration.h"
 #include "helper/servicetoken.h"

@@ -2,7 +2,7 @@
 // The secret that proves a caller may use the service: random, made at install, kept in a file
 // that only the served user (and root) can read. The client sends it with every request.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QByteArray>
 #include <QString>

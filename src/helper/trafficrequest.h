@@ -3,7 +3,7 @@
 // be our core on a loopback address, DNS an IP literal, and the bypass list host names, IP
 // literals or networks, so no value can reach a system tool as anything but what it claims.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 #include "helper/trafficswitch.h"
 
 #include <QJsonObject>
