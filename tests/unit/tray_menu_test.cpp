@@ -80,10 +80,9 @@ TEST(TrayMenu, LabelsComeFromTheTextTableByLocale)
     EXPECT_EQ(labels(buildTrayMenu(someState(), kChinese)),
               (QStringList{"显示", "", "策略组", "设置为系统代理", "网卡模式", "安装服务", "复制命令行代理", "",
                            "服务端口:9899", "显示控制台", "退出"}));
-    // Only the port and console entries are fixed texts.
     EXPECT_EQ(labels(buildTrayMenu(someState(), kEnglish)),
               (QStringList{"Show", "", "Policy Group", "Set as system proxy", "tunProxy", "install Service",
-                           "Copy command line proxy", "", "服务端口:9899", "显示控制台", "Exit"}));
+                           "Copy command line proxy", "", "Service port: 9899", "Show console", "Exit"}));
 }
 
 TEST(TrayMenu, ConnectionLocksTunAndServiceAndUnlocksTheCopyCommands)

@@ -1,5 +1,6 @@
 #include "app/controller/corecontroller.h"
 
+#include "app/i18n/i18n.h"
 #include "app/utils/logger.h"
 
 #include <QUrl>
@@ -113,7 +114,8 @@ QCoro::Task<Status> CoreController::changeConfig(QString path)
         lastFailure = refusalText(reply);
     }
     // The core keeps running its previous file; the caller must not report success.
-    co_return Error::general(QStringLiteral("内核加载配置失败: ") + lastFailure);
+    co_return Error::general(QStringLiteral("内核加载配置失败: ") + lastFailure)
+        .said(I18n::text("error_core_rejected_config"));
 }
 
 QCoro::Task<Status> CoreController::fetchConfigUpdate(json map)

@@ -1,14 +1,16 @@
 #include "app/controller/globalcontroller.h"
 
 #include "app/clash/mode/versionconfig.h"
+#include "app/clash/service/clashservice.h"
 #include "app/common/loghelper.h"
 #include "app/common/paths.h"
-#include "app/clash/service/clashservice.h"
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
-#include "app/plugins/zobasehelp/zobasehelp.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/network/apiservice.h"
+#include "app/plugins/zobasehelp/zobasehelp.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -153,12 +155,15 @@ void GlobalController::handleApiError(const Error &error)
 {
     if (error.isApp()) {
         LogHelper::instance().d(QStringLiteral("API error with status code: ") +
-                                (error.code ? QString::number(*error.code) : QStringLiteral("null")));
+                                (error.code ? QString::number(*error.code) : QStringLiteral("null")) +
+                                QStringLiteral(": ") + error.message);
         setErrorCode(error.code.value_or(-1));
-        setErrorMessage(error.message);
+        setErrorMessage(failureText(error));
         return;
     }
-    handleApiError(error.text());
+    // The detail is for the log; the screen says what failed and what to do.
+    LogHelper::instance().d(QStringLiteral("Other error: ") + error.text());
+    setErrorMessage(failureText(error));
 }
 
 void GlobalController::handleApiError(const QString &text)
@@ -185,6 +190,15 @@ Result<NodeMode> GlobalController::findNodeWithMinUsers(const QList<NodeMode> &l
 
 // ---- System proxy ----
 
+namespace {
+// The desktop's own words for a failed proxy switch are for the log.
+Error proxyFailure(const Error &error)
+{
+    LogHelper::instance().e(QStringLiteral("system proxy: ") + error.text());
+    return error.userText.isEmpty() ? error.said(I18n::text("error_system_proxy")) : error;
+}
+}  // namespace
+
 QCoro::Task<Status> GlobalController::openProxy()
 {
     const int port = controllers().config().clashCoreMixedPort();
@@ -196,8 +210,9 @@ QCoro::Task<Status> GlobalController::openProxy()
                 // Put back what the user had, so nothing is left half-switched.
                 co_await m_proxyManager->cleanProxy();
                 setSystemProxyOn(false);
-                updateMsg(status.error().message);
-                co_return status;
+                const Error failed = proxyFailure(status.error());
+                updateMsg(failureText(failed));
+                co_return failed;
             }
         }
     }
@@ -210,8 +225,9 @@ QCoro::Task<Status> GlobalController::closeProxy()
     const Status status = co_await m_proxyManager->cleanProxy();
     if (!status.ok()) {
         // The proxy may still be set: the flag keeps telling the truth.
-        updateMsg(status.error().message);
-        co_return status;
+        const Error failed = proxyFailure(status.error());
+        updateMsg(failureText(failed));
+        co_return failed;
     }
     setSystemProxyOn(false);
     co_return Status{};
@@ -271,7 +287,7 @@ QCoro::Task<Status> GlobalController::updateNode()
     if (!m_selectedNode) {
         auto chosen = findNodeWithMinUsers(m_nodes);
         if (!chosen.ok())
-            co_return chosen.error();
+            co_return chosen.error().said(I18n::text("error_no_node"));
         setSelectedNode(chosen.value());
     }
     if (m_selectedNode) {

@@ -5,6 +5,7 @@
 #include "app/common/result.h"
 #include "app/controller/controllerbase.h"
 #include "app/data/model/nodemode.h"
+#include "app/i18n/i18n.h"
 #include "app/platform/systemproxy.h"
 
 #include <QCoro/QCoroTask>
@@ -124,7 +125,7 @@ private:
     std::unique_ptr<SystemProxy> m_proxyManager;
     std::unique_ptr<ZoBaseHelp> m_consoleHelper;
     bool m_systemProxyOn = false;
-    QString m_statusMessage = QStringLiteral("未连接");
+    QString m_statusMessage = I18n::text("status_not_connected");
     QString m_routeMode = QStringLiteral("sys");
     QString m_proxyMode = QStringLiteral("rule");
     QList<NodeMode> m_nodes;

@@ -7,6 +7,8 @@
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/globalcontroller.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/utils/logger.h"
 
 #include <QCoroTimer>
@@ -99,10 +101,11 @@ Error adminFailure(const ProcessResult &result)
     if (!stdErr.isEmpty())
         return Error::plain(stdErr);
     if (!result.started)
-        return Error::plain(QStringLiteral("无法以管理员身份运行服务程序"));
+        return Error::plain(I18n::text("error_admin_not_started"));
     if (result.timedOut)
-        return Error::plain(QStringLiteral("服务程序没有在规定时间内结束"));
-    return Error::plain(QStringLiteral("服务程序退出码 %1").arg(result.exitCode));
+        return Error::plain(I18n::text("error_admin_timeout"));
+    return Error::plain(
+        I18n::fill("error_admin_exit_code", {{QStringLiteral("code"), QString::number(result.exitCode)}}));
 }
 
 }  // namespace
@@ -148,8 +151,8 @@ QCoro::Task<Status> ServiceController::install()
         co_return fail(adminFailure(result));
 
     if (!co_await waitForService()) {
-        co_return fail(Error::plain(
-            QStringLiteral("服务已安装，但在 %1 秒内没有响应").arg(m_pauses.serviceWait.count() / 1000.0)));
+        const QString seconds = QString::number(m_pauses.serviceWait.count() / 1000.0);
+        co_return fail(Error::plain(I18n::fill("error_service_silent", {{QStringLiteral("seconds"), seconds}})));
     }
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
@@ -227,7 +230,7 @@ QCoro::Task<void> ServiceController::serviceModeSwitch(bool on)
 {
     QPointer<ServiceController> self(this);
     setServiceStatus(RunningState::starting);
-    showStatus(on ? QStringLiteral("安装服务") : QStringLiteral("卸载服务"));
+    showStatus(on ? I18n::text("status_service_installing") : I18n::text("status_service_removing"));
 
     // Not a conditional expression around co_await: GCC 12 gets the temporaries wrong there.
     Status outcome;
@@ -245,8 +248,9 @@ QCoro::Task<void> ServiceController::serviceModeSwitch(bool on)
         co_return;
     }
 
-    const QString text = (on ? QStringLiteral("安装服务失败: ") : QStringLiteral("卸载服务失败: ")) + outcome.error().message;
-    consoleLine(text);
+    consoleLine((on ? QStringLiteral("install: ") : QStringLiteral("uninstall: ")) + outcome.error().text());
+    const QString text = I18n::fill(on ? "error_service_install_failed" : "error_service_remove_failed",
+                                    {{QStringLiteral("reason"), failureText(outcome.error())}});
     // Whatever the command managed to do, the service's answer tells where things stand.
     co_await isCanOperationService();
     if (!self)

@@ -9,6 +9,7 @@
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
+#include "app/i18n/i18n.h"
 #include "app/network/boundedreply.h"
 #include "app/utils/logger.h"
 
@@ -83,7 +84,8 @@ QCoro::Task<ServiceController::Reply> ServiceController::post(QString path, QByt
 Status ServiceController::replyStatus(const QString &path, const Reply &reply)
 {
     if (!reply.answered())
-        return Error::plain(QStringLiteral("服务无响应 (%1): %2").arg(path, reply.failure));
+        return Error::plain(QStringLiteral("服务无响应 (%1): %2").arg(path, reply.failure))
+            .said(I18n::text("error_service_no_answer"));
     const auto json = nlohmann::json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
     if (json.is_object()) {
         const auto code = json.find("code");
@@ -91,11 +93,13 @@ Status ServiceController::replyStatus(const QString &path, const Reply &reply)
             const auto msg = json.find("msg");
             const QString text = msg != json.end() && msg->is_string() ? QString::fromStdString(msg->get<std::string>())
                                                                        : QStringLiteral("code %1").arg(code->dump().c_str());
-            return Error::plain(QStringLiteral("服务拒绝了请求 (%1): %2").arg(path, text));
+            return Error::plain(QStringLiteral("服务拒绝了请求 (%1): %2").arg(path, text))
+                .said(I18n::text("error_service_refused"));
         }
     }
     if (reply.status < 200 || reply.status > 299)
-        return Error::plain(QStringLiteral("服务拒绝了请求 (%1): HTTP %2").arg(path).arg(reply.status));
+        return Error::plain(QStringLiteral("服务拒绝了请求 (%1): HTTP %2").arg(path).arg(reply.status))
+            .said(I18n::text("error_service_refused"));
     return {};
 }
 
@@ -141,7 +145,7 @@ QCoro::Task<Status> ServiceController::sendStart()
 {
     QPointer<ServiceController> self(this);
     ConfigController &config = controllers().config();
-    showStatus(QStringLiteral("服务模式初始化..."));
+    showStatus(I18n::text("status_service_starting"));
     co_await fetchStop();
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
@@ -166,17 +170,18 @@ QCoro::Task<Status> ServiceController::sendStart()
         const auto json = nlohmann::json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
         const auto code = json.is_object() ? json.find("code") : json.end();
         if (!json.is_object() || code == json.end() || !code->is_number())
-            outcome = Error::plain(QStringLiteral("服务的回答无法识别 (start): HTTP %1").arg(reply.status));
+            outcome = Error::plain(QStringLiteral("服务的回答无法识别 (start): HTTP %1").arg(reply.status))
+                          .said(I18n::text("error_service_refused"));
         else if (code->get<double>() != 0)
             outcome = replyStatus(QStringLiteral("start"), reply);
     }
     if (!outcome) {
         consoleLine(QStringLiteral("Exception: ") + outcome.error().message);
         setCoreStatus(RunningState::error);
-        showStatus(QStringLiteral("服务模式初始化失败.."));
+        showStatus(I18n::text("status_service_start_failed"));
         co_return outcome;
     }
-    showStatus(QStringLiteral("服务模式初始化成功.."));
+    showStatus(I18n::text("status_service_started"));
     setCoreStatus(RunningState::running);
     co_return Status{};
 }
@@ -246,7 +251,7 @@ QCoro::Task<Status> ServiceController::reloadClashCore()
     if (m_coreStatus != RunningState::running)
         co_return Status{};
 
-    showStatus(QStringLiteral("切换配置..."));
+    showStatus(I18n::text("status_switching_config"));
     const Status first = co_await loadSelectedIntoCore();
     if (!self || first) {
         if (first)
@@ -254,7 +259,7 @@ QCoro::Task<Status> ServiceController::reloadClashCore()
         co_return first;
     }
     consoleLine(QStringLiteral("reloadClashCore: ") + first.error().text());
-    showStatus(QStringLiteral("重新配置..."));
+    showStatus(I18n::text("status_reconfiguring"));
     co_return co_await loadSelectedIntoCore();
 }
 

@@ -5,6 +5,8 @@
 #include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
 #include "app/controller/servicecontroller.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/utils/logger.h"
 
 #include <QCoroTimer>
@@ -16,24 +18,39 @@ namespace vorta {
 
 namespace {
 
-const QString kCoreNotRunning = QStringLiteral("内核启动失败");
-
-QString textOf(const std::exception &error)
+QString coreNotRunning()
 {
-    return QStringLiteral("Exception: ") + QString::fromLocal8Bit(error.what());
+    return I18n::text("status_core_not_running");
 }
 
-// Runs one step and puts its failure, returned or thrown, into words; empty when it succeeded.
-QCoro::Task<QString> failureOf(QCoro::Task<Status> step)
+Error coreNotRunningError()
+{
+    return Error::plain(coreNotRunning()).said(I18n::text("error_core_not_running"));
+}
+
+Error thrown(const std::exception &error)
+{
+    return Error::general(QString::fromLocal8Bit(error.what()));
+}
+
+// Runs one step; its failure, returned or thrown, or none when it succeeded.
+QCoro::Task<std::optional<Error>> failureOf(QCoro::Task<Status> step)
 {
     try {
         const Status status = co_await std::move(step);
         if (status)
-            co_return QString();
-        co_return status.error().text();
+            co_return std::nullopt;
+        co_return status.error();
     } catch (const std::exception &error) {
-        co_return textOf(error);
+        co_return thrown(error);
     }
+}
+
+// The operation's failure as the user reads it (`key` holds "@reason"); the detail goes to the log.
+QString toldFailure(const char *key, const Error &error)
+{
+    log().debug(QLatin1String(key), error.text());
+    return I18n::fill(key, {{QStringLiteral("reason"), failureText(error)}});
 }
 
 }  // namespace
@@ -63,7 +80,7 @@ bool ConnectionService::coreRunning() const
 
 QCoro::Task<Status> ConnectionService::initCore()
 {
-    m_global.updateMsg(QStringLiteral("正在初始化核心..."));
+    m_global.updateMsg(I18n::text("status_core_initialising"));
     if (m_serviceController.serviceEnabled()) {
         const Status started = co_await m_serviceController.fetchStartInit();
         if (!started)
@@ -74,20 +91,20 @@ QCoro::Task<Status> ConnectionService::initCore()
             co_return started.error();
         // A core that did not come up has said why on the status line already.
         if (!started.value())
-            co_return Error::plain(kCoreNotRunning);
+            co_return coreNotRunningError();
     }
-    m_global.updateMsg(QStringLiteral("核心初始化完成"));
+    m_global.updateMsg(I18n::text("status_core_ready"));
     co_return Status{};
 }
 
 QCoro::Task<void> ConnectionService::coreInit()
 {
     QPointer<ConnectionService> self(this);
-    const QString failure = co_await failureOf(initCore());
-    if (!self || failure.isEmpty())
+    const std::optional<Error> failure = co_await failureOf(initCore());
+    if (!self || !failure)
         co_return;
-    m_global.updateMsg(QStringLiteral("失败..."));
-    m_global.handleApiError(QStringLiteral("核心初始化失败: ") + failure);
+    m_global.updateMsg(I18n::text("status_failed"));
+    m_global.handleApiError(toldFailure("error_core_init_failed", *failure));
 }
 
 // ---- connecting ----
@@ -102,19 +119,19 @@ void ConnectionService::switchSelectedNode()
 QCoro::Task<Status> ConnectionService::reloadCore()
 {
     QPointer<ConnectionService> self(this);
-    m_global.updateMsg(QStringLiteral("正在重新加载内核..."));
+    m_global.updateMsg(I18n::text("status_core_reloading"));
     Status reloaded;
     if (serviceRunning()) {
         reloaded = co_await m_serviceController.reloadClashCore();
     } else if (coreRunning()) {
         reloaded = co_await controllers().service().reloadClashCore();
     } else {
-        m_global.updateMsg(kCoreNotRunning);
+        m_global.updateMsg(coreNotRunning());
         co_return Status{};
     }
     if (!self || !reloaded)
         co_return reloaded;
-    m_global.updateMsg(QStringLiteral("内核已重新加载"));
+    m_global.updateMsg(I18n::text("status_core_reloaded"));
     switchSelectedNode();
     co_return Status{};
 }
@@ -122,9 +139,9 @@ QCoro::Task<Status> ConnectionService::reloadCore()
 QCoro::Task<void> ConnectionService::reloadClashCore()
 {
     QPointer<ConnectionService> self(this);
-    const QString failure = co_await failureOf(reloadCore());
-    if (self && !failure.isEmpty())
-        m_global.handleApiError(QStringLiteral("重新加载内核失败: ") + failure);
+    const std::optional<Error> failure = co_await failureOf(reloadCore());
+    if (self && failure)
+        m_global.handleApiError(toldFailure("error_reload_failed", *failure));
 }
 
 QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreSwitched)
@@ -136,7 +153,7 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
     if (viaService) {
         // Without a core under the service there is nothing to load the file into.
         if (m_serviceController.coreStatus() != RunningState::running)
-            co_return Error::plain(kCoreNotRunning);
+            co_return coreNotRunningError();
         if (const Status made = co_await m_global.makeProxy(); !made)
             co_return made;
         if (!self)
@@ -172,7 +189,8 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
         if (!self)
             co_return gone();
         if (!taken)
-            co_return Error::plain(QStringLiteral("所选节点无法使用: ") + name);
+            co_return Error::plain(QStringLiteral("the core has no node ") + name)
+                .said(I18n::fill("error_node_unusable", {{QStringLiteral("name"), name}}));
     }
 
     // Give the core a moment with the new selection before traffic goes to it.
@@ -192,7 +210,7 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
             co_return on;
     } else {
         if (!coreRunning())
-            co_return Error::plain(kCoreNotRunning);
+            co_return coreNotRunningError();
         if (const Status opened = co_await m_global.openProxy(); !opened)
             co_return opened;
     }
@@ -222,33 +240,33 @@ QCoro::Task<void> ConnectionService::rollBack(bool viaService, bool coreSwitched
 QCoro::Task<void> ConnectionService::startConnection()
 {
     QPointer<ConnectionService> self(this);
-    QString failure;
+    std::optional<Error> failure;
     bool viaService = false;
     bool coreSwitched = false;
     try {
         m_onStatus(ConnectionStatus::connecting);
-        m_global.updateMsg(QStringLiteral("正在启动连接..."));
+        m_global.updateMsg(I18n::text("status_connecting"));
         viaService = serviceRunning();
         const Status status = co_await connectSteps(viaService, coreSwitched);
         if (!self)
             co_return;
         if (status) {
             m_onStatus(ConnectionStatus::connected);
-            m_global.updateMsg(QStringLiteral("连接成功"));
+            m_global.updateMsg(I18n::text("status_connected"));
             m_global.setConnected(true);
             co_return;
         }
-        failure = status.error().text();
+        failure = status.error();
         m_onStatus(ConnectionStatus::disconnected);
         co_await rollBack(viaService, coreSwitched);
         if (!self)
             co_return;
     } catch (const std::exception &error) {
-        failure = textOf(error);
+        failure = thrown(error);
         m_onStatus(ConnectionStatus::disconnected);
     }
     m_global.setConnected(false);
-    m_global.handleApiError(QStringLiteral("连接失败: ") + failure);
+    m_global.handleApiError(toldFailure("error_connect_failed", failure.value_or(Error::general(QString()))));
 }
 
 // ---- disconnecting ----
@@ -256,14 +274,14 @@ QCoro::Task<void> ConnectionService::startConnection()
 QCoro::Task<void> ConnectionService::stopConnection()
 {
     QPointer<ConnectionService> self(this);
-    QString failure;
+    std::optional<Error> failure;
     const auto note = [&failure](const Status &status) {
-        if (!status && failure.isEmpty())
-            failure = status.error().text();
+        if (!status && !failure)
+            failure = status.error();
     };
     try {
         m_onStatus(ConnectionStatus::disconnected);
-        m_global.updateMsg(QStringLiteral("正在断开连接..."));
+        m_global.updateMsg(I18n::text("status_disconnecting"));
         // Every step is tried even when one before it failed: the system proxy must not stay
         // pointed at a core that no longer carries the traffic.
         if (serviceRunning()) {
@@ -273,17 +291,17 @@ QCoro::Task<void> ConnectionService::stopConnection()
             note(co_await m_serviceController.fetchSetProxyStop());
             if (!self)
                 co_return;
-            if (!failure.isEmpty())
+            if (failure)
                 co_await m_serviceController.isCanOperationService();
         } else if (coreRunning()) {
             note(co_await controllers().service().stopClash());
             if (!self)
                 co_return;
             note(co_await m_global.closeProxy());
-            if (failure.isEmpty())
-                m_global.updateMsg(QStringLiteral("内核已重新加载"));
+            if (!failure)
+                m_global.updateMsg(I18n::text("status_core_reloaded"));
         } else {
-            m_global.updateMsg(kCoreNotRunning);
+            m_global.updateMsg(coreNotRunning());
             // A core that has gone away must not keep the desktop's traffic.
             if (m_global.systemProxyOn())
                 note(co_await m_global.closeProxy());
@@ -291,14 +309,14 @@ QCoro::Task<void> ConnectionService::stopConnection()
         if (!self)
             co_return;
     } catch (const std::exception &error) {
-        failure = textOf(error);
+        failure = thrown(error);
     }
     m_global.setConnected(false);
     m_onStatus(ConnectionStatus::disconnected);
-    if (failure.isEmpty())
-        m_global.updateMsg(QStringLiteral("已断开连接"));
+    if (!failure)
+        m_global.updateMsg(I18n::text("status_disconnected"));
     else
-        m_global.handleApiError(QStringLiteral("断开连接失败: ") + failure);
+        m_global.handleApiError(toldFailure("error_disconnect_failed", *failure));
 }
 
 }  // namespace vorta

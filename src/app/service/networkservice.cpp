@@ -3,6 +3,8 @@
 #include "app/common/sharedpreferencesutil.h"
 #include "app/controller/globalcontroller.h"
 #include "app/data/model/jsonmapper.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/network/apiservice.h"
 
 #include <QPointer>
@@ -23,7 +25,10 @@ QCoro::Task<QString> NetworkService::fetchAuthUser()
     QPointer<NetworkService> self(this);
     auto node = co_await m_api.fetchAuthUser();
     if (!node)
-        co_return node.error().text();
+        {
+        LogHelper::instance().d(QStringLiteral("fetchAuthUser: ") + node.error().text());
+        co_return failureText(node.error());
+    }
     if (self)
         m_global.selectNode(*node);
     co_return QString();
@@ -69,7 +74,7 @@ QCoro::Task<std::optional<SysConfig>> NetworkService::fetchUserSysConfig()
 QCoro::Task<void> NetworkService::outlogin()
 {
     if (m_global.connected()) {
-        m_global.handleApiError(QStringLiteral("当前连接状态无法退出(先停止加速)"));
+        m_global.handleApiError(I18n::text("home_logout_while_connected"));
         co_return;
     }
     QPointer<NetworkService> self(this);

@@ -6,6 +6,7 @@
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
+#include "app/i18n/i18n.h"
 #include "app/platform/shell.h"
 #include "app/utils/detached.h"
 #include "app/utils/logger.h"
@@ -61,7 +62,7 @@ QCoro::Task<Result<bool>> ClashService::initClashCoreConfig()
     if (!started)
         co_return started.error();
     if (!clashServiceIsRuning()) {
-        showStatus(QStringLiteral("启动内核失败..."));
+        showStatus(I18n::text("status_core_start_failed"));
         co_return false;
     }
     const auto version = co_await controllers().core().updateVersion();
@@ -69,7 +70,7 @@ QCoro::Task<Result<bool>> ClashService::initClashCoreConfig()
         co_return false;
     if (!version)
         co_return version.error();
-    showStatus(QStringLiteral("启动内核成功..."));
+    showStatus(I18n::text("status_core_started"));
     co_return true;
 }
 
@@ -85,9 +86,10 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
         co_return api.error();
 
     const QString selected = config.selected();
-    showStatus(QStringLiteral("启动内核---") + selected);
-    showStatus(QFileInfo(selected).fileName() == QStringLiteral("init_proxy.yaml") ? QStringLiteral("启动内核初始化")
-                                                                                     : QStringLiteral("启动内核"));
+    showStatus(I18n::fill("status_core_starting_file", {{QStringLiteral("file"), selected}}));
+    showStatus(QFileInfo(selected).fileName() == QStringLiteral("init_proxy.yaml")
+                   ? I18n::text("status_core_starting_init")
+                   : I18n::text("status_core_starting"));
     m_stopRequested = false;
     setRunningState(RunningState::starting);
 
@@ -96,7 +98,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
     if (!executable.isFile() || !executable.isExecutable()) {
         consoleLine(QStringLiteral("core executable missing: ") + program);
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误"));
+        showStatus(I18n::text("status_core_error"));
         co_return false;
     }
 
@@ -110,7 +112,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
         co_return false;
     if (!launched) {
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误"));
+        showStatus(I18n::text("status_core_error"));
         co_return false;
     }
 
@@ -119,7 +121,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
 
     bool reached = false;
     while (clock.elapsed() < m_startTimeout.count() && !coreHasExited() && !m_stopRequested) {
-        showStatus(QStringLiteral("等待内核启动.."));
+        showStatus(I18n::text("status_core_waiting"));
         const auto hello = co_await core.fetchHello();
         if (!self)
             co_return false;
@@ -140,13 +142,13 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
         co_return false;  // a stop came in meanwhile; its state stands
     if (coreHasExited()) {
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误,请重启点电脑测试"));
+        showStatus(I18n::text("status_core_error_restart"));
         co_return false;
     }
     if (!reached) {
         // The process is left running; the next stop ends it.
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("内核启动超时，重新点击加速后尝试。"));
+        showStatus(I18n::text("status_core_start_timeout"));
         co_return false;
     }
     const Status settings = co_await core.updateConfig();
@@ -155,11 +157,11 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
     if (!settings) {
         consoleLine(QStringLiteral("startClashCore: ") + settings.error().text());
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误"));
+        showStatus(I18n::text("status_core_error"));
         co_return false;
     }
     setRunningState(RunningState::running);
-    showStatus(QStringLiteral("重新加载内核成功,点击连接 "));
+    showStatus(I18n::text("status_core_reloaded_press_connect"));
     co_return true;
 }
 
@@ -236,7 +238,7 @@ QCoro::Task<Status> ClashService::reloadClashCore()
     if (!clashServiceIsRuning())
         co_return Status{};
 
-    showStatus(QStringLiteral("切换配置..."));
+    showStatus(I18n::text("status_switching_config"));
     const Status first = co_await loadSelectedIntoCore();
     if (!self)
         co_return first;
@@ -245,7 +247,7 @@ QCoro::Task<Status> ClashService::reloadClashCore()
         co_return first;
     }
     consoleLine(QStringLiteral("reloadClashCore: ") + first.error().text());
-    showStatus(QStringLiteral("重新配置..."));
+    showStatus(I18n::text("status_reconfiguring"));
     co_return co_await loadSelectedIntoCore();
 }
 

@@ -9,6 +9,7 @@
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/globalcontroller.h"
+#include "app/i18n/i18n.h"
 #include "app/utils/logger.h"
 #include "app/utils/portutils.h"
 
@@ -24,7 +25,7 @@ const QString kSaveFailed = QStringLiteral("无法保存配置文件");
 Error saveFailed(const QString &reason)
 {
     consoleLine(QStringLiteral("保存配置文件时发生错误: ") + reason);
-    return Error::general(kSaveFailed);
+    return Error::general(kSaveFailed).said(I18n::text("error_config_write"));
 }
 
 }  // namespace
@@ -104,11 +105,11 @@ QCoro::Task<Status> ClashService::updatePorts()
 
     const int mixedPort = findAvailablePort(config.clashCoreMixedPort() + 1);
     config.setClashCoreMixedPort(mixedPort);
-    showStatus(QStringLiteral("混合端口已更新为: ") + QString::number(mixedPort));
+    showStatus(I18n::fill("status_mixed_port", {{QStringLiteral("port"), QString::number(mixedPort)}}));
 
     const int apiPort = findAvailablePort(config.clashCoreApiPort());
     config.setClashCoreApiPort(apiPort);
-    showStatus(QStringLiteral("API端口已更新为: ") + QString::number(apiPort));
+    showStatus(I18n::fill("status_api_port", {{QStringLiteral("port"), QString::number(apiPort)}}));
 
     const QStringList pieces = config.clashCoreDnsListen().split(QLatin1Char(':'));
     bool isNumber = false;

@@ -1,9 +1,20 @@
 #include "app/ui/platform/qtwindowservice.h"
 
+#include "app/common/sharedpreferencesutil.h"
+#include "app/desktop/windowplacement.h"
+
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace vorta {
+
+namespace {
+// Where the user left the window (its top-left corner), in the preference store.
+const QString kWindowX = QStringLiteral("windowX");
+const QString kWindowY = QStringLiteral("windowY");
+}  // namespace
 
 void QtWindowService::attachWindow(QObject *object)
 {
@@ -33,10 +44,41 @@ void QtWindowService::whenReadyToShow(std::function<void()> callback)
         m_readyCallbacks.append(std::move(callback));
 }
 
+void QtWindowService::place()
+{
+    std::optional<QPoint> remembered = m_lastPosition;
+    if (!remembered) {
+        const auto &preferences = SharedPreferencesUtil::_singleton();
+        const auto x = preferences.getInt(kWindowX);
+        const auto y = preferences.getInt(kWindowY);
+        if (x && y)
+            remembered = QPoint(int(*x), int(*y));
+    }
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QScreen *own = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (screens.isEmpty() || !own)
+        return;
+    m_window->setPosition(placeWindow(remembered, m_window->size(), screens, own->availableGeometry()));
+}
+
+void QtWindowService::rememberPlace()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_lastPosition = m_window->position();
+    auto &preferences = SharedPreferencesUtil::_singleton();
+    preferences.setInt(kWindowX, m_lastPosition->x());
+    preferences.setInt(kWindowY, m_lastPosition->y());
+}
+
 void QtWindowService::show()
 {
     if (!m_window)
         return;
+    if (!m_window->isVisible())
+        place();
     if (m_window->visibility() == QWindow::Minimized)
         m_window->showNormal();
     else
@@ -46,8 +88,10 @@ void QtWindowService::show()
 
 void QtWindowService::hide()
 {
-    if (m_window)
-        m_window->hide();
+    if (!m_window)
+        return;
+    rememberPlace();
+    m_window->hide();
 }
 
 void QtWindowService::focus()
@@ -78,6 +122,7 @@ void QtWindowService::destroy()
     if (!m_window)
         return;
     m_window->removeEventFilter(this);
+    rememberPlace();
     m_window->hide();
     m_window->destroy();
 }

@@ -6,6 +6,7 @@
 #include "app/controller/dialogcontroller.h"
 #include "app/controller/globalcontroller.h"
 #include "app/data/model/jsonmapper.h"
+#include "app/i18n/i18n.h"
 #include "app/modules/common/browser.h"
 #include "app/modules/common/navigation.h"
 #include "app/network/apiservice.h"
@@ -90,7 +91,7 @@ QCoro::Task<void> LoginController::fetchRegLogin(QString email, QString password
 QCoro::Task<void> LoginController::send(Kind kind, QString email, QString password)
 {
     if (email.isEmpty() || password.isEmpty()) {
-        controllers().global().handleApiError(Error::general(QStringLiteral("账号密码不能为空")));
+        controllers().global().handleApiError(I18n::text("login_empty_fields"));
         co_return;
     }
     QPointer<LoginController> self(this);
@@ -168,8 +169,9 @@ void LoginController::presentError()
         return;
     global.setErrorMessage(QString());
     // The answer changes nothing.
-    startDetached(controllers().dialog().showNormalDialog(QStringLiteral("取消"), text, QStringLiteral("确认")),
-                  QStringLiteral("LoginController error dialog"));
+    startDetached(
+        controllers().dialog().showNormalDialog(I18n::text("dialog_cancel"), text, I18n::text("dialog_confirm")),
+        QStringLiteral("LoginController error dialog"));
 }
 
 void LoginController::setIsLoading(bool loading)
