@@ -75,8 +75,7 @@ TEST_F(NetworkServiceTest, LogOutForgetsTheTokenFirstAndAlwaysOpensLogin)
     };
     const Case cases[] = {
         {"server error", 500, "{}", QStringLiteral("服务器返回异常，状态码：500")},
-        {"null payload", 200, R"({"ret": 1, "data": null})",
-         QStringLiteral("Exception: API request failed: Exception: Unsupported data type")},
+        {"null payload", 200, R"({"ret": 1, "data": null})", QStringLiteral("服务器返回数据格式错误")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,5 +1,6 @@
 #include "app/service/networkservice.h"
 
+#include "app/common/loghelper.h"
 #include "app/common/sharedpreferencesutil.h"
 #include "app/controller/globalcontroller.h"
 #include "app/data/model/jsonmapper.h"
