@@ -60,13 +60,12 @@ Dialog {
 
     // Holds the keyboard focus even when the text is empty.
     contentItem: Item {
-        implicitHeight: messageLabel.visible ? messageLabel.implicitHeight : 0
+        implicitHeight: dialog.message.length > 0 ? childrenRect.height : 0
         focus: true
         Keys.onReturnPressed: dialog.finish(1)
         Keys.onEnterPressed: dialog.finish(1)
 
         Label {
-            id: messageLabel
             objectName: "dialogMessage"
             width: parent.width
             text: dialog.message
