@@ -1,11 +1,11 @@
 // After a login, some account requests and a log-out, neither the password nor the token is in
 // any log line or in any file under HOME.
 #include "accountclientfixture.h"
-#include "app/controller/globalcontroller.h"
-#include "app/data/model/jsonmapper.h"
-#include "app/data/model/localuser.h"
-#include "app/network/apiservice.h"
-#include "app/service/networkservice.h"
+#include "app/connection/globalcontroller.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/account/records/localuser.h"
+#include "app/account/apiservice.h"
+#include "app/connection/networkservice.h"
 
 #include <QFile>
 

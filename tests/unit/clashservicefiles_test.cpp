@@ -1,10 +1,11 @@
 // Writing the core configuration files through ClashService: ports, secret, permissions and
 // failures.
 
-#include "app/clash/service/clashservice.h"
-#include "app/common/paths.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
+#include "app/engine/clashservice.h"
+#include "app/settings/paths.h"
+#include "app/engine/configcontroller.h"
+#include "app/engine/corecontroller.h"
+#include "app/startup/controllers.h"
 #include "support/coro.h"
 #include "support/temphome.h"
 
@@ -34,7 +35,8 @@ protected:
 
     test::TempHome m_home;
     ConfigController m_config;
-    ClashService m_service;
+    CoreController m_core;
+    ClashService m_service{m_config, m_core};
     QStringList m_statuses;
 };
 
