@@ -96,6 +96,25 @@ void SharedPreferencesUtil::setInt(const QString &key, qint64 value)
     preferences().setValue(key, value);
 }
 
+std::optional<bool> SharedPreferencesUtil::getBool(const QString &key) const
+{
+    const QVariant value = preferences().value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    // QSettings' key file gives back "true" or "false" as text.
+    const QString text = value.toString();
+    if (text == QStringLiteral("true"))
+        return true;
+    if (text == QStringLiteral("false"))
+        return false;
+    return std::nullopt;
+}
+
+void SharedPreferencesUtil::setBool(const QString &key, bool value)
+{
+    preferences().setValue(key, value);
+}
+
 void SharedPreferencesUtil::enqueue(const QString &key, std::optional<QString> value)
 {
     m_cache.insert(key, value);

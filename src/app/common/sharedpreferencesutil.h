@@ -38,6 +38,9 @@ public:
     // Integer entries ("selectedNodeId") of the preference store, read and written directly.
     std::optional<qint64> getInt(const QString &key) const;
     void setInt(const QString &key, qint64 value);
+    // Boolean entries ("allowLan") of the preference store, likewise.
+    std::optional<bool> getBool(const QString &key) const;
+    void setBool(const QString &key, bool value);
 
     // Completes once every write issued so far has been handed to its store, or after `limit`
     // (the exit path must not hang on a store that does not answer).

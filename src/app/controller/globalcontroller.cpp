@@ -3,10 +3,12 @@
 #include "app/clash/mode/versionconfig.h"
 #include "app/common/loghelper.h"
 #include "app/common/paths.h"
+#include "app/common/sharedpreferencesutil.h"
 #include "app/clash/service/clashservice.h"
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
+#include "app/controller/servicecontroller.h"
 #include "app/plugins/zobasehelp/zobasehelp.h"
 #include "app/network/apiservice.h"
 
@@ -230,6 +232,42 @@ QCoro::Task<void> GlobalController::TunProxySwitch(bool on)
     setRouteMode(on ? QStringLiteral("tun") : QStringLiteral("sys"));
     LogHelper::instance().d(QStringLiteral("TunProxySwitch ----- 当前ROUTE模式") + m_routeMode);
     co_return;
+}
+
+bool GlobalController::allowLan() const
+{
+    return SharedPreferencesUtil::_singleton().getBool(QStringLiteral("allowLan")).value_or(false);
+}
+
+QCoro::Task<void> GlobalController::allowLanSwitch(bool on)
+{
+    QPointer<GlobalController> self(this);
+    SharedPreferencesUtil::_singleton().setBool(QStringLiteral("allowLan"), on);
+    ClashService &core = controllers().service();
+    ServiceController &service = controllers().cc_service();
+    const bool connected = m_connected;
+    Status status = co_await core.makeInitConfig();
+    if (status && connected)
+        status = co_await makeProxy();
+    // A running core listens on the old addresses until it loads its file again. (No conditional
+    // operator around co_await: GCC 12 runs both operands.)
+    if (status && service.serviceIsRuning()) {
+        if (connected)
+            status = co_await service.reloadClashCore();
+        else
+            status = co_await service.stopClash();
+    } else if (status && core.clashServiceIsRuning()) {
+        if (connected)
+            status = co_await core.reloadClashCore();
+        else
+            status = co_await core.stopClash();
+    }
+    if (!self)
+        co_return;
+    if (!status)
+        handleApiError(status.error().text());
+    else
+        updateMsg(on ? QStringLiteral("已允许局域网连接") : QStringLiteral("仅允许本机连接"));
 }
 
 // ---- Nodes ----

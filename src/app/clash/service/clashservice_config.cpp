@@ -6,6 +6,7 @@
 #include "app/clash/service/configbuilder.h"
 #include "app/clash/service/configtoyaml.h"
 #include "app/common/paths.h"
+#include "app/common/sharedpreferencesutil.h"
 #include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/globalcontroller.h"
@@ -37,6 +38,7 @@ CoreFileSettings ClashService::fileSettings() const
     settings.apiPort = config.clashCoreApiPort();
     settings.dnsListen = config.clashCoreDnsListen();
     settings.secret = config.coreSecret();
+    settings.allowLan = SharedPreferencesUtil::_singleton().getBool(QStringLiteral("allowLan")).value_or(false);
     if (controllers().hasGlobal()) {
         settings.proxyMode = controllers().global().proxyMode();
         settings.routeMode = controllers().global().routeMode();

@@ -23,4 +23,12 @@ bool needsQuotes(std::string_view text);
 
 const char *kindName(Kind kind);
 
+// The UTF-8 sequence at `i` as a code point, advancing `i` past it; -1 (advancing one byte) for
+// a byte that starts no valid sequence.
+int nextCodePoint(std::string_view text, size_t &i);
+// Characters that may only appear escaped in a double-quoted scalar: controls, NEL, the line and
+// paragraph separators, the byte order mark, non-characters, and invalid UTF-8 (-1).
+bool isSpecialCodePoint(int code);
+bool hasSpecialCharacters(std::string_view text);
+
 }  // namespace vorta::yamlscalar

@@ -9,6 +9,7 @@
 #include "app/modules/common/browser.h"
 #include "app/modules/common/navigation.h"
 #include "app/network/apiservice.h"
+#include "app/network/credentialmask.h"
 #include "app/routes/apppages.h"
 #include "app/utils/detached.h"
 
@@ -54,7 +55,7 @@ QCoro::Task<void> LoginController::fetchLocalUser()
             controllers().global().handleApiError(user.error());
         } else if (user.value()) {
             m_localUser = *user.value();
-            LogHelper::instance().d(m_localUser.email.value_or(QStringLiteral("null")));
+            LogHelper::instance().d(m_localUser.email ? maskEmail(*m_localUser.email) : QStringLiteral("null"));
         }
     }
     setIsLoading(false);
