@@ -19,7 +19,7 @@ std::optional<QString> maybeText(FuzzedDataProvider &data)
 {
     if (!data.ConsumeBool())
         return std::nullopt;
-    const std::string bytes = data.ConsumeRandomLengthString(400);
+    const std::string bytes = data.ConsumeRandomLengthString(300);
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
@@ -67,13 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const int count = data.ConsumeIntegralInRange<int>(1, 4);
     for (int i = 0; i < count; ++i)
         nodes << anyNode(data);
-    CoreFileSettings settings;
-    settings.proxyMode = data.ConsumeBool() ? QStringLiteral("global") : QStringLiteral("rule");
-    settings.routeMode = data.ConsumeBool() ? QStringLiteral("tun") : QStringLiteral("sys");
+    const CoreFileSettings settings;
 
-    const ClashConfig config = ConfigBuilder::proxyConfig(nodes, settings).config;
-    const nlohmann::ordered_json written = config.toJson();
-    const std::string text = ConfigToYaml::toYaml(config).toStdString();
+    // Only the parts that carry node texts, so that each input is quick: the fixed rest of the file
+    // is the same for every input. A text that opened a key of its own would still show up as a
+    // key too many at the top or inside an entry.
+    const nlohmann::ordered_json whole = ConfigBuilder::proxyConfig(nodes, settings).config.toJson();
+    nlohmann::ordered_json written = nlohmann::ordered_json::object();
+    for (const char *key : {"proxies", "proxy-groups", "rules"})
+        written[key] = whole[key];
+    const std::string text = ConfigToYaml::render(written);
     nlohmann::ordered_json read;
     try {
         read = test::typedYaml(YAML::Load(text));

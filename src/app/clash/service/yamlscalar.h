@@ -3,6 +3,7 @@
 // (to quote the texts that would otherwise be read as numbers, booleans or null) and when
 // reading back the core configuration files (to insist on the types the keys need).
 
+#include <cstddef>
 #include <string_view>
 
 namespace YAML {
