@@ -2,14 +2,14 @@
 // six records (and as a node list). Reading gives a record, no record or a mapping error, never a
 // crash, and a record read is written and read back unchanged.
 
-#include "app/data/model/jsonmapper.h"
-#include "app/data/model/localuser.h"
-#include "app/data/model/loginmode.h"
-#include "app/data/model/nodemode.h"
-#include "app/data/model/sysconfig.h"
-#include "app/data/model/updateversion.h"
-#include "app/data/model/user.h"
-#include "app/network/envelope.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/account/records/localuser.h"
+#include "app/account/records/loginmode.h"
+#include "app/account/records/nodemode.h"
+#include "app/account/records/sysconfig.h"
+#include "app/account/records/updateversion.h"
+#include "app/account/records/user.h"
+#include "app/account/envelope.h"
 
 #include <cstdio>
 #include <cstdlib>

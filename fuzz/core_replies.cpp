@@ -2,9 +2,9 @@
 // /version) and its connection snapshots (GET /connections and the stream). Reading gives a record
 // or an error, never a crash, and a record read is written and read back unchanged.
 
-#include "app/bean/clashcoreconfig.h"
-#include "app/bean/clashcoreversion.h"
-#include "app/bean/connect.h"
+#include "app/engine/replies/clashcoreconfig.h"
+#include "app/engine/replies/clashcoreversion.h"
+#include "app/engine/replies/connect.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // ".config.json" and ".version.json" with any content: reading never fails, keys of the wrong type
 // keep their defaults, and what is read is written and read back unchanged.
 
-#include "app/clash/mode/guiconfig.h"
-#include "app/clash/mode/versionconfig.h"
+#include "app/settings/guiconfig.h"
+#include "app/settings/versionconfig.h"
 
 #include <cstdio>
 #include <cstdlib>

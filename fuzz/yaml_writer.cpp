@@ -2,8 +2,8 @@
 // must read back, with yaml-cpp and as the core reads line breaks, to exactly the values that were
 // written, with no key added, lost or changed.
 
-#include "app/clash/service/configbuilder.h"
-#include "app/clash/service/configtoyaml.h"
+#include "app/engine/configbuilder.h"
+#include "app/engine/configtoyaml.h"
 #include "support/yamltyped.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -4,9 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
+# Code outside linux/ folders must build on macOS too.
+bash scripts/check-portability.sh
 BUILD_DIR=${BUILD_DIR:-build-test}
 # ccache keys on paths relative to the checkout, so another clone of the same sources hits the cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTA_SANITIZE="${VORTA_SANITIZE:-ON}" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 # The suite runs in its own D-Bus session with an unlocked keyring (the secure credential store),

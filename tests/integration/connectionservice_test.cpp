@@ -4,8 +4,8 @@
 #include "clientfixture.h"
 #include "recordinghttpserver.h"
 
-#include "app/data/model/jsonmapper.h"
-#include "app/service/connectionservice.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/connection/connectionservice.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -151,6 +151,34 @@ TEST_F(ConnectionTest, UserModeConnectsAndDisconnectsEndToEnd)
     EXPECT_FALSE(global->systemProxyOn());
     // The core keeps running between connections.
     EXPECT_EQ(clash->runningState(), RunningState::running);
+}
+
+TEST_F(ConnectionTest, ConnectSelectsTheNodeOnceAndListsConnectionsOnce)
+{
+    loadAccountNodes();
+    const QString log = home.path() + QStringLiteral("/core-requests.log");
+    fakes.set("STANDIN_CORE_REQUEST_LOG", log.toUtf8());
+    run(connection->coreInit(), std::chrono::seconds(40));
+    ASSERT_EQ(clash->runningState(), RunningState::running);
+    const auto count = [&log](const QString &prefix) {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        int lines = 0;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            lines += line.startsWith(prefix) ? 1 : 0;
+        return lines;
+    };
+    const int selectsBefore = count(QStringLiteral("PUT /proxies/"));
+    const int listsBefore = count(QStringLiteral("GET /connections "));
+
+    run(connection->startConnection(), std::chrono::seconds(40));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    ASSERT_TRUE(global->connected());
+    // Nothing of the connect is left running that could still reach the core.
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(count(QStringLiteral("PUT /proxies/")) - selectsBefore, 1);
+    EXPECT_EQ(count(QStringLiteral("GET /connections ")) - listsBefore, 1);
 }
 
 TEST_F(ConnectionTest, UserModeWithTheCoreStoppedFailsWithOneMessage)

@@ -2,12 +2,12 @@
 // any log line or in any file under HOME; nor, in the log, the subscription address (it carries
 // the subscription key) or the e-mail address.
 #include "accountclientfixture.h"
-#include "app/common/loghelper.h"
-#include "app/controller/globalcontroller.h"
-#include "app/data/model/jsonmapper.h"
-#include "app/data/model/localuser.h"
-#include "app/network/apiservice.h"
-#include "app/service/networkservice.h"
+#include "app/base/loghelper.h"
+#include "app/connection/globalcontroller.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/account/records/localuser.h"
+#include "app/account/apiservice.h"
+#include "app/connection/networkservice.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 // The home screen's account operations: failures shown through the global error text, node
 // selection, and the log-out rule.
 #include "accountclientfixture.h"
-#include "app/controller/globalcontroller.h"
-#include "app/network/apiservice.h"
-#include "app/service/networkservice.h"
+#include "app/connection/globalcontroller.h"
+#include "app/account/apiservice.h"
+#include "app/connection/networkservice.h"
 
 using namespace vorta;
 using namespace vorta::test;

@@ -2,7 +2,7 @@
 // A parsed YAML document as typed JSON, so that a quoted "123" and a plain 123 differ; and the
 // same text as the core's YAML reader sees it. Shared by the unit tests and the fuzz harness.
 
-#include "app/clash/service/yamlscalar.h"
+#include "app/engine/yamlscalar.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

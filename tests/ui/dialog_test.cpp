@@ -1,5 +1,5 @@
-#include "app/controller/dialogcontroller.h"
-#include "app/ui/qmldialogpresenter.h"
+#include "app/desktop/dialogcontroller.h"
+#include "app/desktop/ui/qmldialogpresenter.h"
 
 #include "support/coro.h"
 

@@ -1,7 +1,7 @@
-#include "app/ui/platform/qtclipboard.h"
-#include "app/ui/platform/qturlopener.h"
-#include "app/ui/platform/qtwindowservice.h"
-#include "app/utils/proxycommands.h"
+#include "app/desktop/ui/qtclipboard.h"
+#include "app/desktop/ui/qturlopener.h"
+#include "app/desktop/ui/qtwindowservice.h"
+#include "app/desktop/proxycommands.h"
 
 #include "support/coro.h"
 

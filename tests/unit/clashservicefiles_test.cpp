@@ -1,11 +1,12 @@
 // Writing the core configuration files through ClashService: ports, secret, permissions and
 // failures.
 
-#include "app/clash/service/clashservice.h"
-#include "app/common/paths.h"
-#include "app/common/sharedpreferencesutil.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
+#include "app/engine/clashservice.h"
+#include "app/settings/paths.h"
+#include "app/settings/storedkeys.h"
+#include "app/engine/configcontroller.h"
+#include "app/engine/corecontroller.h"
+#include "app/startup/controllers.h"
 #include "support/coro.h"
 #include "support/temphome.h"
 
@@ -36,7 +37,8 @@ protected:
 
     test::TempHome m_home;
     ConfigController m_config;
-    ClashService m_service;
+    CoreController m_core;
+    ClashService m_service{m_config, m_core};
     QStringList m_statuses;
 };
 
@@ -45,11 +47,10 @@ protected:
 TEST_F(ClashServiceFiles, TheLanPreferenceOpensBothFilesToTheNetwork)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path() + QStringLiteral("/.config"));
-    SharedPreferencesUtil &preferences = SharedPreferencesUtil::_singleton();
     for (const bool allowLan : {false, true}) {
         SCOPED_TRACE(allowLan ? "LAN allowed" : "default");
         if (allowLan)
-            preferences.setBool(QStringLiteral("allowLan"), true);
+            plainStore().setValue(StoredKeys::allowLan.key(), true);
         ASSERT_TRUE(test::run(m_service.makeInitConfig()).ok());
         ASSERT_TRUE(test::run(m_service.saveConfigToFile(Files::makeProxyConfig(), {})).ok());
         for (const QString &path : {Files::makeInitProxyConfig(), Files::makeProxyConfig()}) {
@@ -60,9 +61,9 @@ TEST_F(ClashServiceFiles, TheLanPreferenceOpensBothFilesToTheNetwork)
         }
     }
     // Kept in the preference store, not in the settings file.
-    EXPECT_EQ(QSettings(QStringLiteral("vorta"), QStringLiteral("vorta")).value(QStringLiteral("allowLan")).toString(),
+    EXPECT_EQ(plainStore().value(StoredKeys::allowLan.key()).toString(),
               QStringLiteral("true"));
-    preferences.setBool(QStringLiteral("allowLan"), false);
+    plainStore().remove(StoredKeys::allowLan.key());
 }
 
 TEST_F(ClashServiceFiles, MovedPortsReachTheNextFilesAndTheSecretIsInBoth)

@@ -1,9 +1,9 @@
 // The core configuration files: key order, value types and the node mapping, checked by parsing
 // the YAML back, plus golden files for the exact text.
 
-#include "app/clash/service/configbuilder.h"
-#include "app/clash/service/configtoyaml.h"
-#include "app/clash/service/yamlscalar.h"
+#include "app/engine/configbuilder.h"
+#include "app/engine/configtoyaml.h"
+#include "app/engine/yamlscalar.h"
 #include "support/corefixtures.h"
 #include "support/testpaths.h"
 #include "support/yamltyped.h"

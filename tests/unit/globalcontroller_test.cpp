@@ -1,4 +1,4 @@
-#include "app/controller/globalcontroller.h"
+#include "app/connection/globalcontroller.h"
 
 #include "support/temphome.h"
 

@@ -1,6 +1,6 @@
 // The tray menu as data: which entries, in which order, with which labels, ticks and states.
 
-#include "app/controller/traymenu.h"
+#include "app/desktop/traymenu.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // or in the desktop's settings (Linux), and clean it again. Before the first change the backend
 // remembers what the user had (in a small file, so it survives a crash) and cleaning restores it.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
