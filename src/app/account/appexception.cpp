@@ -21,6 +21,8 @@ Error AppException::create(const RequestFailure &failure)
     case FailureKind::Other:
         break;
     }
+    if (failure.tooLarge)
+        return Error::app(QStringLiteral("服务器返回的数据过大"));
     // An answer with a success status that is no envelope is not a connection problem; say so.
     if (failure.malformed)
         return Error::app(I18n::text("error_network_bad_reply"));

@@ -7,6 +7,7 @@
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
 #include "app/engine/corehost.h"
+#include "app/connection/corehostchoice.h"
 #include "app/i18n/failuretext.h"
 #include "app/i18n/i18n.h"
 #include "app/settings/paths.h"
@@ -274,6 +275,36 @@ QCoro::Task<void> GlobalController::TunProxySwitch(bool on)
     setRouteMode(on ? QStringLiteral("tun") : QStringLiteral("sys"));
     LogHelper::instance().d(QStringLiteral("TunProxySwitch ----- 当前ROUTE模式") + m_routeMode);
     co_return;
+}
+
+bool GlobalController::allowLan() const
+{
+    return plainStore().value(StoredKeys::allowLan.key(), false).toBool();
+}
+
+QCoro::Task<void> GlobalController::allowLanSwitch(bool on)
+{
+    QPointer<GlobalController> self(this);
+    plainStore().setValue(StoredKeys::allowLan.key(), on);
+    const bool connected = m_connected;
+    Status status = co_await controllers().service().makeInitConfig(coreModes());
+    if (status && connected)
+        status = co_await makeProxy();
+    // A running core listens on the old addresses until it loads its file again. (No conditional
+    // operator around co_await: GCC 12 runs both operands.)
+    CoreHost &host = CoreHostChoice(controllers().service(), controllers().cc_service()).current();
+    if (status && host.coreRunning()) {
+        if (connected)
+            status = co_await host.reloadClashCore();
+        else
+            status = co_await host.stopClash();
+    }
+    if (!self)
+        co_return;
+    if (!status)
+        handleApiError(status.error().text());
+    else
+        updateMsg(on ? QStringLiteral("已允许局域网连接") : QStringLiteral("仅允许本机连接"));
 }
 
 // ---- Nodes ----

@@ -85,6 +85,12 @@ public:
     QCoro::Task<Status> closeProxy();
     QCoro::Task<Status> systemProxySwitch(bool on);
     QCoro::Task<void> TunProxySwitch(bool on);
+    // Whether the core's mixed port and DNS listener are open to the local network (a stored
+    // preference, off by default).
+    bool allowLan() const;
+    // Stores the choice, writes the configuration files again and has a running core load the
+    // one in use. Failures reach the error text.
+    QCoro::Task<void> allowLanSwitch(bool on);
     // Points the core's selector group at the node and closes the connections through it.
     // Swallows every error.
     QCoro::Task<void> switchNode(QString name);

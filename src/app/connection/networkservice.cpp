@@ -78,9 +78,11 @@ QCoro::Task<void> NetworkService::outlogin()
         co_return;
     }
     QPointer<NetworkService> self(this);
-    co_await m_preferences.deleteKey(StoredKeys::token);
-    // The token is gone already, so this request carries no "Authorization" header.
+    // Sent while the token is still stored, so that it carries the token and the service ends
+    // that session; the token is deleted afterwards whatever the answer.
+    SharedPreferencesUtil &preferences = m_preferences;  // outlives this service
     const auto logout = co_await m_api.fetchLogout();
+    co_await preferences.deleteKey(StoredKeys::token);
     if (!self)
         co_return;
     if (!logout)

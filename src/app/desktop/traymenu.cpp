@@ -54,6 +54,7 @@ QList<TrayMenuEntry> buildTrayMenu(const TrayMenuState &state, const QLocale &lo
 
     menu << entry(Type::Checkbox, text("setting_set_as_system_proxy"), state.systemProxyOn, false,
                   Action::SetAsSystemProxy);
+    menu << entry(Type::Checkbox, text("tray_allow_lan"), state.allowLan, false, Action::AllowLan);
     // Route mode and service mode only change between connections.
     menu << entry(Type::Checkbox, text("route_tun_title"), state.tunChecked, state.connected, Action::SetAsTunProxy);
     menu << entry(Type::Checkbox, text(state.serviceEnabled ? "setting_service_uninstall" : "setting_service_install"),

@@ -10,6 +10,7 @@
 #include "app/engine/portutils.h"
 #include "app/i18n/i18n.h"
 #include "app/settings/paths.h"
+#include "app/settings/storedkeys.h"
 
 #include <QSaveFile>
 #include <exception>
@@ -35,6 +36,7 @@ CoreFileSettings ClashService::fileSettings(const CoreModes &modes) const
     settings.apiPort = m_config.clashCoreApiPort();
     settings.dnsListen = m_config.clashCoreDnsListen();
     settings.secret = m_config.coreSecret();
+    settings.allowLan = plainStore().value(StoredKeys::allowLan.key(), false).toBool();
     settings.proxyMode = modes.proxyMode;
     settings.routeMode = modes.routeMode;
     return settings;

@@ -38,6 +38,7 @@ const Row kRows[] = {
     {"setting_start_at_login", "Start at login", "开机启动"},
     {"setting_language", "Language", "语言"},
     {"setting_set_as_system_proxy", "Set as system proxy", "设置为系统代理"},
+    {"tray_allow_lan", "Allow LAN", "允许局域网连接"},
     {"setting_allow_connect_from_lan", "Allow connections from LAN", "允许局域网连接"},
     {"setting_proxy_mode", "Proxy mode", "代理模式"},
     {"setting_socks5_proxy_port", "SOCKS5 proxy port", "SOCKS5 代理端口"},

@@ -38,7 +38,10 @@ inline constexpr StoredKey selectedNodeId{"selectedNodeId", StoredKey::Store::Pl
 inline constexpr StoredKey windowX{"windowX", StoredKey::Store::Plain, nullptr};
 inline constexpr StoredKey windowY{"windowY", StoredKey::Store::Plain, nullptr};
 
-inline constexpr StoredKey all[] = {token, localUser, lastSuccessfulUrl, sysconfig, selectedNodeId, windowX, windowY};
+// Whether the core's mixed port and DNS listener are open to the local network (a boolean).
+inline constexpr StoredKey allowLan{"allowLan", StoredKey::Store::Plain, "false"};
+
+inline constexpr StoredKey all[] = {token, localUser, lastSuccessfulUrl, sysconfig, selectedNodeId, windowX, windowY, allowLan};
 
 // The entry of that name; nullptr for a name that is not in the table.
 const StoredKey *find(QStringView name);

@@ -10,6 +10,7 @@
 #include "app/screens/common/browser.h"
 #include "app/screens/common/navigation.h"
 #include "app/account/apiservice.h"
+#include "app/base/credentialmask.h"
 #include "app/screens/apppages.h"
 #include "app/base/detached.h"
 
@@ -55,7 +56,7 @@ QCoro::Task<void> LoginController::fetchLocalUser()
             controllers().global().handleApiError(user.error());
         } else if (user.value()) {
             m_localUser = *user.value();
-            LogHelper::instance().d(m_localUser.email.value_or(QStringLiteral("null")));
+            LogHelper::instance().d(m_localUser.email ? maskEmail(*m_localUser.email) : QStringLiteral("null"));
         }
     }
     setIsLoading(false);
