@@ -2,7 +2,7 @@
 // What a user is shown for a failure. The technical detail (exception texts, HTTP statuses) is
 // for the log; the screens say what failed and what to do.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QString>
 
