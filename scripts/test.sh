@@ -20,4 +20,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/vorta-runtime.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
-exec dbus-run-session -- bash scripts/run-ctest-in-session.sh "$BUILD_DIR"
+status=0
+dbus-run-session -- bash scripts/run-ctest-in-session.sh "$BUILD_DIR" || status=$?
+# Every reader of outside input meets 20 seconds of fuzzing per run (scripts/fuzz.sh for longer).
+if [ "${VORTA_FUZZ_SECONDS:-20}" != 0 ]; then
+  bash scripts/fuzz.sh "${VORTA_FUZZ_SECONDS:-20}" || status=$?
+fi
+exit "$status"

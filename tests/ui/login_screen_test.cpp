@@ -69,7 +69,7 @@ TEST_F(LoginScreen, EmptyFieldsAreRefusedBeforeAnythingIsSent)
         ASSERT_TRUE(window->click(QStringLiteral("loginButton")));
         ASSERT_TRUE(waitUntil([&] { return env.dialogs().shown.size() == 1; }));
         const NormalDialogRequest shown = env.dialogs().shown.constFirst();
-        EXPECT_EQ(shown.message, QStringLiteral("Exception: 账号密码不能为空"));
+        EXPECT_EQ(shown.message, QStringLiteral("账号密码不能为空"));
         EXPECT_EQ(shown.cancelLabel, QStringLiteral("取消"));
         EXPECT_EQ(shown.confirmLabel, QStringLiteral("确认"));
         EXPECT_TRUE(env.global().errorMessage().isEmpty()) << "the error is shown once";

@@ -29,6 +29,8 @@ ApiHttpClient::ApiHttpClient(ApiClientOptions options)
     http.baseUrl = options.baseUrl;
     http.connectTimeout = options.connectTimeout;
     http.receiveTimeout = options.receiveTimeout;
+    http.totalTimeout = options.totalTimeout;
+    http.maxReplyBytes = options.maxReplyBytes;
     SharedPreferencesUtil &preferences = options.preferences ? *options.preferences : SharedPreferencesUtil::_singleton();
     std::function<bool()> isConnected = options.isConnected ? options.isConnected : &Reachability::isConnected;
     m_httpClient = std::make_unique<HttpClient>(std::move(http), preferences, options.fallbackUrls, std::move(isConnected));

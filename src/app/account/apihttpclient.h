@@ -21,6 +21,8 @@ struct ApiClientOptions {
     QStringList fallbackUrls;  // the fallback endpoints, in failover order
     std::chrono::milliseconds connectTimeout{5000};
     std::chrono::milliseconds receiveTimeout{3000};
+    std::chrono::milliseconds totalTimeout{20000};
+    qint64 maxReplyBytes = 8 * 1024 * 1024;
     std::function<bool()> isConnected;          // default: the platform's reachability service
     SharedPreferencesUtil *preferences = nullptr;  // default: the process-wide store
 

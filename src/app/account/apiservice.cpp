@@ -1,6 +1,7 @@
 #include "app/account/apiservice.h"
 
 #include "app/base/loghelper.h"
+#include "app/i18n/i18n.h"
 #include "app/settings/sharedpreferencesutil.h"
 #include "app/account/records/jsonmapper.h"
 #include "app/account/apihttpclient.h"
@@ -15,7 +16,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 Error noRecord()
 {
-    return Error::general(QStringLiteral("Failed API response is NUll"));
+    return Error::general(QStringLiteral("Failed API response is NUll")).said(I18n::text("error_network_bad_reply"));
 }
 }  // namespace
 
@@ -51,7 +52,9 @@ QCoro::Task<Result<Json>> ApiService::_requestWrapper(Request request)
               (failure.code ? QString::number(*failure.code) : QStringLiteral("null")));
         co_return failure;
     }
-    co_return Error::general(QStringLiteral("API request failed: ") + failure.text());
+    // A reply the client cannot read: the user is told so, the detail stays in the log above.
+    co_return Error::general(QStringLiteral("API request failed: ") + failure.text())
+        .said(I18n::text("error_network_bad_reply"));
 }
 
 template <typename T>
@@ -123,7 +126,8 @@ QCoro::Task<Result<QList<NodeMode>>> ApiService::getNode()
     if (!payload)
         co_return payload.error();
     if (!payload->is_array())
-        co_return Error::general(QStringLiteral("Expected a list but received ") + jsonmapper::kindName(*payload));
+        co_return Error::general(QStringLiteral("Expected a list but received ") + jsonmapper::kindName(*payload))
+            .said(I18n::text("error_network_bad_reply"));
     QList<NodeMode> nodes;
     nodes.reserve(static_cast<qsizetype>(payload->size()));
     for (const Json &element : *payload) {

@@ -1,4 +1,5 @@
 #include "app/account/appexception.h"
+#include "app/i18n/i18n.h"
 
 namespace vorta {
 
@@ -6,30 +7,32 @@ Error AppException::create(const RequestFailure &failure)
 {
     switch (failure.kind) {
     case FailureKind::ConnectTimeout:
-        return Error::app(QStringLiteral("连接超时"));
+        return Error::app(I18n::text("error_network_connect_timeout"));
     case FailureKind::SendTimeout:
-        return Error::app(QStringLiteral("请求超时"));
+        return Error::app(I18n::text("error_network_send_timeout"));
     case FailureKind::ReceiveTimeout:
-        return Error::app(QStringLiteral("响应超时"));
+        return Error::app(I18n::text("error_network_receive_timeout"));
     case FailureKind::Response: {
         const int status = failure.statusCode.value_or(0);
-        return Error::app(QStringLiteral("服务器返回异常，状态码：") + QString::number(status), status);
+        return Error::app(I18n::fill("error_network_status", {{QStringLiteral("status"), QString::number(status)}}), status);
     }
     case FailureKind::Cancel:
-        return Error::app(QStringLiteral("请求被取消"));
+        return Error::app(I18n::text("error_network_cancelled"));
     case FailureKind::Other:
         break;
     }
+    if (failure.tooLarge)
+        return Error::app(QStringLiteral("服务器返回的数据过大"));
     // An answer with a success status that is no envelope is not a connection problem; say so.
     if (failure.malformed)
-        return Error::app(QStringLiteral("服务器返回数据格式错误"));
-    return failure.statusCode ? Error::app(QStringLiteral("网络连接失败"), *failure.statusCode)
-                              : Error::app(QStringLiteral("网络连接失败"));
+        return Error::app(I18n::text("error_network_bad_reply"));
+    const QString failed = I18n::text("error_network_failed");
+    return failure.statusCode ? Error::app(failed, *failure.statusCode) : Error::app(failed);
 }
 
 Error AppException::noNetwork()
 {
-    return Error::app(QStringLiteral("当前网络不可用，请检查您的网络"));
+    return Error::app(I18n::text("error_network_offline"));
 }
 
 }  // namespace vorta

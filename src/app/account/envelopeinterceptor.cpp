@@ -1,11 +1,10 @@
 #include "app/account/envelopeinterceptor.h"
 
+#include "app/account/custominterceptors.h"
+#include "app/account/envelope.h"
+#include "app/base/credentialmask.h"
 #include "app/base/loghelper.h"
 #include "app/settings/sharedpreferencesutil.h"
-#include "app/base/credentialmask.h"
-#include "app/account/custominterceptors.h"
-
-#include <limits>
 
 namespace vorta {
 
@@ -22,53 +21,35 @@ RequestFailure malformed(const ApiReply &reply, const QString &why)
     failure.detail = why;
     return failure;
 }
-
-bool isNullOrMissing(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null();
-}
 }  // namespace
 
 QCoro::Task<std::variant<ApiReply, RequestFailure>> EnvelopeInterceptor::onResponse(ApiReply reply)
 {
-    const Json envelope = Json::parse(reply.rawBody.constBegin(), reply.rawBody.constEnd(), nullptr, false);
-    if (envelope.is_discarded())
-        co_return malformed(reply, QStringLiteral("reply body is not JSON"));
-    if (!envelope.is_object())
-        co_return malformed(reply, QStringLiteral("reply body is a JSON %1, not an object")
-                                       .arg(QString::fromLatin1(envelope.type_name())));
-    const bool hasRet = !isNullOrMissing(envelope, "ret");
-    if (hasRet && (!envelope["ret"].is_number_integer() ||
-                   (envelope["ret"].is_number_unsigned() &&
-                    envelope["ret"].get<quint64>() > quint64(std::numeric_limits<qint64>::max()))))
-        co_return malformed(reply, QStringLiteral("\"ret\" is not an integer"));
-    const bool hasMsg = !isNullOrMissing(envelope, "msg");
-    if (hasMsg && !envelope["msg"].is_string())
-        co_return malformed(reply, QStringLiteral("\"msg\" is not a text"));
+    auto read = readEnvelope(reply.rawBody);
+    if (const QString *why = std::get_if<QString>(&read))
+        co_return malformed(reply, *why);
+    Envelope envelope = std::get<Envelope>(std::move(read));
 
     LogHelper::instance().d(QStringLiteral("data:==== ") +
-                            QString::fromStdString(maskCredentials(envelope).dump(-1, ' ', false,
-                                                                                  Json::error_handler_t::replace)) +
+                            QString::fromStdString(maskCredentials(envelope.body).dump(-1, ' ', false,
+                                                                                       Json::error_handler_t::replace)) +
                             QLatin1Char(' '));
 
     // Recorded before "ret" is looked at: a refusal also proves the endpoint answers.
     co_await m_preferences.setString(StoredKeys::lastSuccessfulUrl, reply.request.baseUrl);
 
-    const qint64 ret = hasRet ? envelope["ret"].get<qint64>() : -1;
-    if (ret == 1) {
+    if (envelope.succeeded()) {
         m_errorStep.resetRetryCount();
-        reply.data = isNullOrMissing(envelope, "data") ? Json() : envelope["data"];
+        reply.data = std::move(envelope.data);
         co_return reply;
     }
+    const qint64 ret = envelope.ret.value_or(-1);
     RequestFailure refusal;
     refusal.kind = FailureKind::Other;
     refusal.request = reply.request;
     refusal.refusal = true;
     refusal.detail = QStringLiteral("refused with ret %1").arg(ret);
-    refusal.error = Error::app(hasMsg ? QString::fromStdString(envelope["msg"].get<std::string>())
-                                      : QStringLiteral("Unknown Error"),
-                               ret);
+    refusal.error = Error::app(envelope.msg.value_or(QStringLiteral("Unknown Error")), ret);
     co_return refusal;
 }
 

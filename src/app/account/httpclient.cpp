@@ -1,5 +1,8 @@
 #include "app/account/httpclient.h"
 
+#include "app/account/transportpolicy.h"
+#include "app/base/logger.h"
+
 #include <QCoro/QCoroSignal>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -36,6 +39,14 @@ QCoro::Task<FetchOutcome> HttpClient::fetch(ApiRequest request)
 QCoro::Task<FetchOutcome> HttpClient::attempt(ApiRequest request)
 {
     co_await m_token.onRequest(request);
+    if (carriesCredentials(request) && !mayCarryCredentials(request.url())) {
+        // Skipped like an endpoint that does not answer, so failover moves on to the next one.
+        log().debug(QStringLiteral("not sending credentials over plain http, endpoint skipped:"), request.baseUrl);
+        RequestFailure skipped;
+        skipped.request = std::move(request);
+        skipped.detail = QStringLiteral("plain http endpoint skipped for a request with credentials");
+        co_return skipped;
+    }
     FetchOutcome outcome = co_await transfer(std::move(request));
     if (std::holds_alternative<RequestFailure>(outcome))
         co_return outcome;
@@ -80,9 +91,11 @@ QCoro::Task<FetchOutcome> HttpClient::transfer(ApiRequest request)
     // Our own timers: a time-out is recorded before the abort, so it is never read as a cancel.
     // They belong to the reply, which outlives any signal they are still delivering.
     std::optional<FailureKind> timedOut;
+    bool tooLarge = false;
     auto *connectTimer = new QTimer(raw);
     auto *receiveTimer = new QTimer(raw);
-    for (QTimer *timer : {connectTimer, receiveTimer}) {
+    auto *totalTimer = new QTimer(raw);
+    for (QTimer *timer : {connectTimer, receiveTimer, totalTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     }
@@ -94,6 +107,25 @@ QCoro::Task<FetchOutcome> HttpClient::transfer(ApiRequest request)
         timedOut = FailureKind::ReceiveTimeout;
         raw->abort();
     });
+    // The receive time-out restarts with every byte; this one does not, so a peer that drips
+    // a byte now and then cannot hold the request for ever.
+    QObject::connect(totalTimer, &QTimer::timeout, raw, [raw, connectTimer, &timedOut] {
+        timedOut = connectTimer->isActive() ? FailureKind::ConnectTimeout : FailureKind::ReceiveTimeout;
+        raw->abort();
+    });
+    const qint64 maxBytes = m_options.maxReplyBytes;
+    const auto cutOffWhenTooLarge = [raw, maxBytes, &tooLarge](qint64 received, qint64 announced) {
+        if (received > maxBytes || announced > maxBytes) {
+            tooLarge = true;
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, cutOffWhenTooLarge] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            cutOffWhenTooLarge(0, length.toLongLong());
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, cutOffWhenTooLarge);
     const auto receiving = [connectTimer, receiveTimer, limit = m_options.receiveTimeout] {
         connectTimer->stop();
         receiveTimer->start(limit);  // restarted by every sign of progress
@@ -103,14 +135,22 @@ QCoro::Task<FetchOutcome> HttpClient::transfer(ApiRequest request)
     QObject::connect(raw, &QNetworkReply::metaDataChanged, receiveTimer, receiving);
     QObject::connect(raw, &QNetworkReply::downloadProgress, receiveTimer, receiving);
     connectTimer->start(m_options.connectTimeout);
+    totalTimer->start(m_options.totalTimeout);
 
     if (!raw->isFinished())
         co_await qCoro(raw, &QNetworkReply::finished);
     connectTimer->stop();
     receiveTimer->stop();
+    totalTimer->stop();
 
     RequestFailure failure;
     failure.request = request;
+    if (tooLarge) {
+        failure.kind = FailureKind::Other;
+        failure.tooLarge = true;
+        failure.detail = QStringLiteral("reply larger than %1 bytes from %2").arg(maxBytes).arg(request.baseUrl);
+        co_return failure;
+    }
     if (timedOut) {
         failure.kind = *timedOut;
         failure.detail = failureKindName(*timedOut) + QStringLiteral(" at ") + request.baseUrl;

@@ -28,6 +28,10 @@ struct HttpClientOptions {
     std::chrono::milliseconds connectTimeout{5000};
     // Connected, but the reply stalls (nothing more arrives) for this long: receive time-out.
     std::chrono::milliseconds receiveTimeout{3000};
+    // However it trickles in, a reply that is not complete within this time is cut off (receive
+    // time-out), and so is one larger than this many bytes.
+    std::chrono::milliseconds totalTimeout{20000};
+    qint64 maxReplyBytes = 8 * 1024 * 1024;
 };
 
 using FetchOutcome = std::variant<ApiReply, RequestFailure>;

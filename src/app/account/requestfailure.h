@@ -27,6 +27,7 @@ struct RequestFailure {
     bool socketError = false;          // the connection itself failed (refused, reset, no host, ...)
     bool refusal = false;              // the service answered with "ret" other than 1
     bool malformed = false;            // a success status, but not a readable envelope
+    bool tooLarge = false;             // the reply was cut off at the size limit
     std::optional<int> statusCode;     // HTTP status of the reply, when there was one
     QString detail;                    // for the developer log only
     std::optional<Error> error;        // the AppException a step attached

@@ -6,7 +6,10 @@
 namespace vorta {
 
 namespace {
-constexpr std::array<std::string_view, 3> kSecretKeys = {"access_token", "passwd", "uuid"};
+// "clash_config" is the subscription address, which carries the subscription key; "account" and
+// "email" hold the user's e-mail address.
+constexpr std::array<std::string_view, 6> kSecretKeys = {"access_token", "passwd", "uuid",
+                                                         "clash_config", "account", "email"};
 constexpr const char *kMask = "******";
 
 bool isSecretKey(const std::string &key)
@@ -34,6 +37,14 @@ nlohmann::ordered_json maskCredentials(const nlohmann::ordered_json &value)
         return masked;
     }
     return value;
+}
+
+QString maskEmail(const QString &email)
+{
+    const qsizetype at = email.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0)
+        return QString::fromLatin1(kMask);
+    return email.left(1) + QString::fromLatin1(kMask) + email.mid(at);
 }
 
 }  // namespace vorta

@@ -18,6 +18,9 @@ struct Error {
     Kind kind = Kind::General;
     QString message;
     std::optional<qint64> code;  // AppException's code, when it has one
+    // What a user can make of it (what failed, what to do), from the text table; empty when the
+    // message itself is meant for users. The message stays the technical detail for the log.
+    QString userText = {};
 
     static Error general(QString msg) { return Error{Kind::General, std::move(msg), std::nullopt}; }
     static Error app(QString msg, std::optional<qint64> code = std::nullopt) { return Error{Kind::App, std::move(msg), code}; }
@@ -25,7 +28,15 @@ struct Error {
 
     bool isApp() const { return kind == Kind::App; }
 
-    // What the screens show for this failure.
+    // The same failure with the text a user is shown for it.
+    Error said(QString text) const
+    {
+        Error told = *this;
+        told.userText = std::move(text);
+        return told;
+    }
+
+    // The failure in words, for logs and callers that add their own context.
     QString text() const { return kind == Kind::General ? QStringLiteral("Exception: ") + message : message; }
 };
 

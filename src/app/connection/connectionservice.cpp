@@ -4,6 +4,8 @@
 #include "app/connection/globalcontroller.h"
 #include "app/engine/clashservice.h"
 #include "app/engine/servicecontroller.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/startup/controllers.h"
 
 #include <QCoroTimer>
@@ -15,22 +17,29 @@ namespace vorta {
 
 namespace {
 
-QString textOf(const std::exception &error)
+Error thrown(const std::exception &error)
 {
-    return QStringLiteral("Exception: ") + QString::fromLocal8Bit(error.what());
+    return Error::general(QString::fromLocal8Bit(error.what()));
 }
 
-// Runs one step and puts its failure, returned or thrown, into words; empty when it succeeded.
-QCoro::Task<QString> failureOf(QCoro::Task<Status> step)
+// Runs one step; its failure, returned or thrown, or none when it succeeded.
+QCoro::Task<std::optional<Error>> failureOf(QCoro::Task<Status> step)
 {
     try {
         const Status status = co_await std::move(step);
         if (status)
-            co_return QString();
-        co_return status.error().text();
+            co_return std::nullopt;
+        co_return status.error();
     } catch (const std::exception &error) {
-        co_return textOf(error);
+        co_return thrown(error);
     }
+}
+
+// The operation's failure as the user reads it (`key` holds "@reason"); the detail goes to the log.
+QString toldFailure(const char *key, const Error &error)
+{
+    log().debug(QLatin1String(key), error.text());
+    return I18n::fill(key, {{QStringLiteral("reason"), failureText(error)}});
 }
 
 }  // namespace
@@ -50,22 +59,22 @@ ConnectionService::ConnectionService(GlobalController &globalState, StatusCallba
 
 QCoro::Task<Status> ConnectionService::initCore()
 {
-    m_global.updateMsg(QStringLiteral("正在初始化核心..."));
+    m_global.updateMsg(I18n::text("status_core_initialising"));
     const Status started = co_await m_hosts.forStart().startCore(m_global.coreModes());
     if (!started)
         co_return started;
-    m_global.updateMsg(QStringLiteral("核心初始化完成"));
+    m_global.updateMsg(I18n::text("status_core_ready"));
     co_return Status{};
 }
 
 QCoro::Task<void> ConnectionService::coreInit()
 {
     QPointer<ConnectionService> self(this);
-    const QString failure = co_await failureOf(initCore());
-    if (!self || failure.isEmpty())
+    const std::optional<Error> failure = co_await failureOf(initCore());
+    if (!self || !failure)
         co_return;
-    m_global.updateMsg(QStringLiteral("失败..."));
-    m_global.handleApiError(QStringLiteral("核心初始化失败: ") + failure);
+    m_global.updateMsg(I18n::text("status_failed"));
+    m_global.handleApiError(toldFailure("error_core_init_failed", *failure));
 }
 
 // ---- connecting ----
@@ -80,7 +89,7 @@ void ConnectionService::switchSelectedNode()
 QCoro::Task<Status> ConnectionService::reloadCore(CoreHost &host, bool thenSwitchNode)
 {
     QPointer<ConnectionService> self(this);
-    m_global.updateMsg(QStringLiteral("正在重新加载内核..."));
+    m_global.updateMsg(I18n::text("status_core_reloading"));
     if (!host.coreRunning()) {
         m_global.updateMsg(CoreHost::coreNotRunningText());
         co_return Status{};
@@ -88,7 +97,7 @@ QCoro::Task<Status> ConnectionService::reloadCore(CoreHost &host, bool thenSwitc
     const Status reloaded = co_await host.reloadClashCore();
     if (!self || !reloaded)
         co_return reloaded;
-    m_global.updateMsg(QStringLiteral("内核已重新加载"));
+    m_global.updateMsg(I18n::text("status_core_reloaded"));
     if (thenSwitchNode)
         switchSelectedNode();
     co_return Status{};
@@ -97,9 +106,9 @@ QCoro::Task<Status> ConnectionService::reloadCore(CoreHost &host, bool thenSwitc
 QCoro::Task<void> ConnectionService::reloadClashCore()
 {
     QPointer<ConnectionService> self(this);
-    const QString failure = co_await failureOf(reloadCore(m_hosts.current(), true));
-    if (self && !failure.isEmpty())
-        m_global.handleApiError(QStringLiteral("重新加载内核失败: ") + failure);
+    const std::optional<Error> failure = co_await failureOf(reloadCore(m_hosts.current(), true));
+    if (self && failure)
+        m_global.handleApiError(toldFailure("error_reload_failed", *failure));
 }
 
 QCoro::Task<Status> ConnectionService::connectSteps(CoreHost &host, bool &coreSwitched)
@@ -129,8 +138,11 @@ QCoro::Task<Status> ConnectionService::connectSteps(CoreHost &host, bool &coreSw
         co_return taken.error();
     // A node the core does not have (left out of the node file, for example of a kind the core
     // cannot use) must not end in a connection that quietly goes elsewhere.
-    if (coreSwitched && m_global.selectedNode() && !*taken)
-        co_return Error::plain(QStringLiteral("所选节点无法使用: ") + m_global.selectedNode()->name.value_or(QString()));
+    if (coreSwitched && m_global.selectedNode() && !*taken) {
+        const QString name = m_global.selectedNode()->name.value_or(QString());
+        co_return Error::plain(QStringLiteral("the core has no node ") + name)
+            .said(I18n::fill("error_node_unusable", {{QStringLiteral("name"), name}}));
+    }
 
     // Give the core a moment with the new selection before traffic goes to it.
     if (m_switchDelay.count() > 0) {
@@ -145,7 +157,7 @@ QCoro::Task<Status> ConnectionService::connectSteps(CoreHost &host, bool &coreSw
 
     // The traffic.
     if (!host.coreRunning())
-        co_return Error::plain(CoreHost::coreNotRunningText());
+        co_return CoreHost::coreNotRunningError();
     co_return co_await host.trafficOn(m_global.coreModes());
 }
 
@@ -167,32 +179,32 @@ QCoro::Task<void> ConnectionService::rollBack(CoreHost &host, bool coreSwitched)
 QCoro::Task<void> ConnectionService::startConnection()
 {
     QPointer<ConnectionService> self(this);
-    QString failure;
+    std::optional<Error> failure;
     bool coreSwitched = false;
     try {
         m_onStatus(ConnectionStatus::connecting);
-        m_global.updateMsg(QStringLiteral("正在启动连接..."));
+        m_global.updateMsg(I18n::text("status_connecting"));
         CoreHost &host = m_hosts.current();
         const Status status = co_await connectSteps(host, coreSwitched);
         if (!self)
             co_return;
         if (status) {
             m_onStatus(ConnectionStatus::connected);
-            m_global.updateMsg(QStringLiteral("连接成功"));
+            m_global.updateMsg(I18n::text("status_connected"));
             m_global.setConnected(true);
             co_return;
         }
-        failure = status.error().text();
+        failure = status.error();
         m_onStatus(ConnectionStatus::disconnected);
         co_await rollBack(host, coreSwitched);
         if (!self)
             co_return;
     } catch (const std::exception &error) {
-        failure = textOf(error);
+        failure = thrown(error);
         m_onStatus(ConnectionStatus::disconnected);
     }
     m_global.setConnected(false);
-    m_global.handleApiError(QStringLiteral("连接失败: ") + failure);
+    m_global.handleApiError(toldFailure("error_connect_failed", failure.value_or(Error::general(QString()))));
 }
 
 // ---- disconnecting ----
@@ -200,14 +212,14 @@ QCoro::Task<void> ConnectionService::startConnection()
 QCoro::Task<void> ConnectionService::stopConnection()
 {
     QPointer<ConnectionService> self(this);
-    QString failure;
+    std::optional<Error> failure;
     const auto note = [&failure](const Status &status) {
-        if (!status && failure.isEmpty())
-            failure = status.error().text();
+        if (!status && !failure)
+            failure = status.error();
     };
     try {
         m_onStatus(ConnectionStatus::disconnected);
-        m_global.updateMsg(QStringLiteral("正在断开连接..."));
+        m_global.updateMsg(I18n::text("status_disconnecting"));
         CoreHost &host = m_hosts.current();
         const bool coreRunning = host.coreRunning();
         if (!coreRunning)
@@ -220,21 +232,21 @@ QCoro::Task<void> ConnectionService::stopConnection()
         note(co_await host.trafficOff(m_global.coreModes()));
         if (!self)
             co_return;
-        if (!failure.isEmpty())
+        if (failure)
             co_await host.settle();
         else if (coreRunning)
-            m_global.updateMsg(QStringLiteral("内核已重新加载"));
+            m_global.updateMsg(I18n::text("status_core_reloaded"));
         if (!self)
             co_return;
     } catch (const std::exception &error) {
-        failure = textOf(error);
+        failure = thrown(error);
     }
     m_global.setConnected(false);
     m_onStatus(ConnectionStatus::disconnected);
-    if (failure.isEmpty())
-        m_global.updateMsg(QStringLiteral("已断开连接"));
+    if (!failure)
+        m_global.updateMsg(I18n::text("status_disconnected"));
     else
-        m_global.handleApiError(QStringLiteral("断开连接失败: ") + failure);
+        m_global.handleApiError(toldFailure("error_disconnect_failed", *failure));
 }
 
 }  // namespace vorta

@@ -7,6 +7,9 @@
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
 #include "app/engine/corehost.h"
+#include "app/connection/corehostchoice.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/settings/paths.h"
 #include "app/settings/storedkeys.h"
 #include "app/settings/versionconfig.h"
@@ -181,12 +184,15 @@ void GlobalController::handleApiError(const Error &error)
 {
     if (error.isApp()) {
         LogHelper::instance().d(QStringLiteral("API error with status code: ") +
-                                (error.code ? QString::number(*error.code) : QStringLiteral("null")));
+                                (error.code ? QString::number(*error.code) : QStringLiteral("null")) +
+                                QStringLiteral(": ") + error.message);
         setErrorCode(error.code.value_or(-1));
-        setErrorMessage(error.message);
+        setErrorMessage(failureText(error));
         return;
     }
-    handleApiError(error.text());
+    // The detail is for the log; the screen says what failed and what to do.
+    LogHelper::instance().d(QStringLiteral("Other error: ") + error.text());
+    setErrorMessage(failureText(error));
 }
 
 void GlobalController::handleApiError(const QString &text)
@@ -213,6 +219,15 @@ Result<NodeMode> GlobalController::findNodeWithMinUsers(const QList<NodeMode> &l
 
 // ---- System proxy ----
 
+namespace {
+// The desktop's own words for a failed proxy switch are for the log.
+Error proxyFailure(const Error &error)
+{
+    LogHelper::instance().e(QStringLiteral("system proxy: ") + error.text());
+    return error.userText.isEmpty() ? error.said(I18n::text("error_system_proxy")) : error;
+}
+}  // namespace
+
 QCoro::Task<Status> GlobalController::openProxy()
 {
     const int port = controllers().config().clashCoreMixedPort();
@@ -224,8 +239,9 @@ QCoro::Task<Status> GlobalController::openProxy()
                 // Put back what the user had, so nothing is left half-switched.
                 co_await m_proxyManager->cleanProxy();
                 setSystemProxyOn(false);
-                updateMsg(status.error().message);
-                co_return status;
+                const Error failed = proxyFailure(status.error());
+                updateMsg(failureText(failed));
+                co_return failed;
             }
         }
     }
@@ -238,8 +254,9 @@ QCoro::Task<Status> GlobalController::closeProxy()
     const Status status = co_await m_proxyManager->cleanProxy();
     if (!status.ok()) {
         // The proxy may still be set: the flag keeps telling the truth.
-        updateMsg(status.error().message);
-        co_return status;
+        const Error failed = proxyFailure(status.error());
+        updateMsg(failureText(failed));
+        co_return failed;
     }
     setSystemProxyOn(false);
     co_return Status{};
@@ -258,6 +275,36 @@ QCoro::Task<void> GlobalController::TunProxySwitch(bool on)
     setRouteMode(on ? QStringLiteral("tun") : QStringLiteral("sys"));
     LogHelper::instance().d(QStringLiteral("TunProxySwitch ----- 当前ROUTE模式") + m_routeMode);
     co_return;
+}
+
+bool GlobalController::allowLan() const
+{
+    return plainStore().value(StoredKeys::allowLan.key(), false).toBool();
+}
+
+QCoro::Task<void> GlobalController::allowLanSwitch(bool on)
+{
+    QPointer<GlobalController> self(this);
+    plainStore().setValue(StoredKeys::allowLan.key(), on);
+    const bool connected = m_connected;
+    Status status = co_await controllers().service().makeInitConfig(coreModes());
+    if (status && connected)
+        status = co_await makeProxy();
+    // A running core listens on the old addresses until it loads its file again. (No conditional
+    // operator around co_await: GCC 12 runs both operands.)
+    CoreHost &host = CoreHostChoice(controllers().service(), controllers().cc_service()).current();
+    if (status && host.coreRunning()) {
+        if (connected)
+            status = co_await host.reloadClashCore();
+        else
+            status = co_await host.stopClash();
+    }
+    if (!self)
+        co_return;
+    if (!status)
+        handleApiError(status.error().text());
+    else
+        updateMsg(on ? QStringLiteral("已允许局域网连接") : QStringLiteral("仅允许本机连接"));
 }
 
 // ---- Nodes ----
@@ -312,7 +359,7 @@ QCoro::Task<Result<bool>> GlobalController::selectNodeInCore()
     if (!m_selectedNode) {
         auto chosen = findNodeWithMinUsers(m_nodes);
         if (!chosen.ok())
-            co_return chosen.error();
+            co_return chosen.error().said(I18n::text("error_no_node"));
         setSelectedNode(chosen.value());
     }
     const NodeMode node = *m_selectedNode;

@@ -7,6 +7,7 @@
 #include "app/base/result.h"
 #include "app/engine/clashservice.h"
 #include "app/engine/coremodes.h"
+#include "app/i18n/i18n.h"
 #include "app/platform/systemproxy.h"
 
 #include <QCoro/QCoroTask>
@@ -84,6 +85,12 @@ public:
     QCoro::Task<Status> closeProxy();
     QCoro::Task<Status> systemProxySwitch(bool on);
     QCoro::Task<void> TunProxySwitch(bool on);
+    // Whether the core's mixed port and DNS listener are open to the local network (a stored
+    // preference, off by default).
+    bool allowLan() const;
+    // Stores the choice, writes the configuration files again and has a running core load the
+    // one in use. Failures reach the error text.
+    QCoro::Task<void> allowLanSwitch(bool on);
     // Points the core's selector group at the node and closes the connections through it.
     // Swallows every error.
     QCoro::Task<void> switchNode(QString name);
@@ -138,7 +145,7 @@ private:
     std::unique_ptr<SystemProxy> m_proxyManager;
     std::unique_ptr<ZoBaseHelp> m_consoleHelper;
     bool m_systemProxyOn = false;
-    QString m_statusMessage = QStringLiteral("未连接");
+    QString m_statusMessage = I18n::text("status_not_connected");
     QString m_routeMode = QStringLiteral("sys");
     QString m_proxyMode = QStringLiteral("rule");
     QList<NodeMode> m_nodes;

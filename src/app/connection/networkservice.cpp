@@ -1,5 +1,8 @@
 #include "app/connection/networkservice.h"
 
+#include "app/base/loghelper.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/settings/sharedpreferencesutil.h"
 #include "app/connection/globalcontroller.h"
 #include "app/account/records/jsonmapper.h"
@@ -22,8 +25,10 @@ QCoro::Task<QString> NetworkService::fetchAuthUser()
 {
     QPointer<NetworkService> self(this);
     auto node = co_await m_api.fetchAuthUser();
-    if (!node)
-        co_return node.error().text();
+    if (!node) {
+        LogHelper::instance().d(QStringLiteral("fetchAuthUser: ") + node.error().text());
+        co_return failureText(node.error());
+    }
     if (self)
         m_global.selectNode(*node);
     co_return QString();
@@ -69,13 +74,15 @@ QCoro::Task<std::optional<SysConfig>> NetworkService::fetchUserSysConfig()
 QCoro::Task<void> NetworkService::outlogin()
 {
     if (m_global.connected()) {
-        m_global.handleApiError(QStringLiteral("当前连接状态无法退出(先停止加速)"));
+        m_global.handleApiError(I18n::text("home_logout_while_connected"));
         co_return;
     }
     QPointer<NetworkService> self(this);
-    co_await m_preferences.deleteKey(StoredKeys::token);
-    // The token is gone already, so this request carries no "Authorization" header.
+    // Sent while the token is still stored, so that it carries the token and the service ends
+    // that session; the token is deleted afterwards whatever the answer.
+    SharedPreferencesUtil &preferences = m_preferences;  // outlives this service
     const auto logout = co_await m_api.fetchLogout();
+    co_await preferences.deleteKey(StoredKeys::token);
     if (!self)
         co_return;
     if (!logout)

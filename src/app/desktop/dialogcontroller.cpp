@@ -1,6 +1,7 @@
 #include "app/desktop/dialogcontroller.h"
 
 #include "app/base/loghelper.h"
+#include "app/i18n/i18n.h"
 
 namespace vorta {
 
@@ -13,7 +14,7 @@ QCoro::Task<std::optional<bool>> DialogController::showNormalDialog(QString canc
         LogHelper::instance().e(QStringLiteral("no dialog presenter; dismissed: ") + message);
         co_return std::nullopt;
     }
-    NormalDialogRequest request{QString::fromUtf8(kTitle), std::move(message), std::move(cancelLabel),
+    NormalDialogRequest request{I18n::text("dialog_title"), std::move(message), std::move(cancelLabel),
                                 std::move(confirmLabel)};
     co_return co_await presenter->present(std::move(request));
 }

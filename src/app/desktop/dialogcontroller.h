@@ -16,8 +16,6 @@ class DialogController : public ControllerBase {
 public:
     using ControllerBase::ControllerBase;
 
-    static constexpr const char *kTitle = "提示";
-
     // True when the confirm button was pressed, false for the cancel button, none when the dialog
     // was dismissed (a click beside it, Escape) or there is no screen to show it on.
     QCoro::Task<std::optional<bool>> showNormalDialog(QString cancelLabel, QString message, QString confirmLabel);

@@ -123,6 +123,7 @@ TrayMenuState TrayController::currentState() const
     state.windowVisible = window && window->isVisible() && all.window().windowVisible();
     state.connected = global.connected();
     state.systemProxyOn = global.systemProxyOn();
+    state.allowLan = global.allowLan();
     state.tunChecked = m_tunChecked;
     state.serviceEnabled = all.cc_service().serviceEnabled();
     state.nodes = global.nodes();

@@ -56,6 +56,7 @@ public:
     QCoro::Task<void> handleClickShow(TrayMenuEntry entry);
     QCoro::Task<void> handleClickProxieItem(NodeMode node);
     QCoro::Task<void> handleClickSetAsSystemProxy(TrayMenuEntry entry);
+    QCoro::Task<void> handleClickAllowLan(TrayMenuEntry entry);
     QCoro::Task<void> handleClickSetAsTunProxy(TrayMenuEntry entry);
     QCoro::Task<void> handleClickServiceModeSwitch(TrayMenuEntry entry);
     QCoro::Task<void> handleClickCopyCommandLineProxy(TrayMenuEntry entry);

@@ -27,6 +27,9 @@ QCoro::Task<void> TrayController::handleClick(TrayMenuEntry entry)
     case Action::SetAsSystemProxy:
         co_await handleClickSetAsSystemProxy(std::move(entry));
         break;
+    case Action::AllowLan:
+        co_await handleClickAllowLan(std::move(entry));
+        break;
     case Action::SetAsTunProxy:
         co_await handleClickSetAsTunProxy(std::move(entry));
         break;
@@ -68,6 +71,11 @@ QCoro::Task<void> TrayController::handleClickSetAsSystemProxy(TrayMenuEntry entr
 {
     // A failure is already on the status line.
     co_await controllers().global().systemProxySwitch(!entry.checked);
+}
+
+QCoro::Task<void> TrayController::handleClickAllowLan(TrayMenuEntry entry)
+{
+    co_await controllers().global().allowLanSwitch(!entry.checked);
 }
 
 QCoro::Task<void> TrayController::handleClickSetAsTunProxy(TrayMenuEntry entry)

@@ -54,6 +54,7 @@ QList<TrayMenuEntry> buildTrayMenu(const TrayMenuState &state, const QLocale &lo
 
     menu << entry(Type::Checkbox, text("setting_set_as_system_proxy"), state.systemProxyOn, false,
                   Action::SetAsSystemProxy);
+    menu << entry(Type::Checkbox, text("tray_allow_lan"), state.allowLan, false, Action::AllowLan);
     // Route mode and service mode only change between connections.
     menu << entry(Type::Checkbox, text("route_tun_title"), state.tunChecked, state.connected, Action::SetAsTunProxy);
     menu << entry(Type::Checkbox, text(state.serviceEnabled ? "setting_service_uninstall" : "setting_service_install"),
@@ -65,12 +66,13 @@ QList<TrayMenuEntry> buildTrayMenu(const TrayMenuState &state, const QLocale &lo
     menu << copy;
 
     menu << TrayMenuEntry::separator();
-    menu << entry(Type::Normal, QStringLiteral("服务端口:") + QString::number(state.serviceApiPort), false, true,
-                  Action::None);
+    const QString port = QString::number(state.serviceApiPort);
+    menu << entry(Type::Normal, I18n::fill("tray_service_port", {{QStringLiteral("port"), port}}, locale),
+                  false, true, Action::None);
     if (state.consoleEnabled)
-        menu << entry(Type::Checkbox, QStringLiteral("显示控制台"), state.consoleShown, false, Action::Console);
+        menu << entry(Type::Checkbox, text("tray_show_console"), state.consoleShown, false, Action::Console);
     else
-        menu << entry(Type::Normal, QStringLiteral("显示控制台"), false, true, Action::None);
+        menu << entry(Type::Normal, text("tray_show_console"), false, true, Action::None);
     menu << entry(Type::Normal, text("tray_exit"), false, false, Action::Exit);
     return menu;
 }

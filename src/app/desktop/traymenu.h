@@ -13,6 +13,7 @@ struct TrayMenuState {
     bool windowVisible = false;
     bool connected = false;
     bool systemProxyOn = false;
+    bool allowLan = false;
     bool tunChecked = false;
     bool serviceEnabled = false;
     QList<NodeMode> nodes;

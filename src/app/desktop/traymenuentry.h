@@ -17,6 +17,7 @@ struct TrayMenuEntry {
         Show,
         ProxieItem,
         SetAsSystemProxy,
+        AllowLan,
         SetAsTunProxy,
         ServiceModeSwitch,
         CopyCommandLineProxy,

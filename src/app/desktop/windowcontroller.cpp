@@ -5,6 +5,7 @@
 #include "app/connection/globalcontroller.h"
 #include "app/desktop/traycontroller.h"
 #include "app/desktop/hardwarekeyboard.h"
+#include "app/i18n/i18n.h"
 #include "app/platform/platformservices.h"
 #include "app/platform/trayservice.h"
 #include "app/platform/windowservice.h"
@@ -134,8 +135,10 @@ QCoro::Task<void> WindowController::onWindowClose()
         co_return;
     QPointer<WindowController> self(this);
     m_askingToQuit = true;
+    // Asked when the window is closed on a desktop without a tray.
     const std::optional<bool> answer = co_await controllers().dialog().showNormalDialog(
-        QString::fromUtf8(kNoTrayCancel), QString::fromUtf8(kNoTrayMessage), QString::fromUtf8(kNoTrayConfirm));
+        I18n::text("dialog_cancel"), I18n::text("window_no_tray"),
+        I18n::text("tray_exit"));
     if (!self)
         co_return;
     m_askingToQuit = false;

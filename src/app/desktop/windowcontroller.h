@@ -18,12 +18,6 @@ class WindowController : public ControllerBase {
     Q_OBJECT
     Q_PROPERTY(bool windowVisible READ windowVisible NOTIFY windowVisibleChanged)
 public:
-    // The question asked when the window is closed on a desktop without a tray.
-    static constexpr const char *kNoTrayMessage =
-        "未找到系统托盘：窗口关闭后将无法再打开，所以窗口会保持显示。要退出 Vorta 吗？";
-    static constexpr const char *kNoTrayCancel = "取消";
-    static constexpr const char *kNoTrayConfirm = "退出";
-
     explicit WindowController(QObject *parent = nullptr);
     ~WindowController() override;
 

@@ -5,6 +5,7 @@
 #include "app/engine/clashname.h"
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
+#include "app/i18n/i18n.h"
 #include "app/platform/shell.h"
 #include "app/settings/paths.h"
 
@@ -55,7 +56,7 @@ QCoro::Task<Result<bool>> ClashService::initClashCoreConfig(CoreModes modes)
     if (!started)
         co_return started.error();
     if (!clashServiceIsRuning()) {
-        showStatus(QStringLiteral("启动内核失败..."));
+        showStatus(I18n::text("status_core_start_failed"));
         co_return false;
     }
     const auto version = co_await m_core.updateVersion();
@@ -63,7 +64,7 @@ QCoro::Task<Result<bool>> ClashService::initClashCoreConfig(CoreModes modes)
         co_return false;
     if (!version)
         co_return version.error();
-    showStatus(QStringLiteral("启动内核成功..."));
+    showStatus(I18n::text("status_core_started"));
     co_return true;
 }
 
@@ -79,9 +80,9 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
         co_return api.error();
 
     const QString selected = config.selected();
-    showStatus(QStringLiteral("启动内核---") + selected);
-    showStatus(QFileInfo(selected).fileName() == QStringLiteral("init_proxy.yaml") ? QStringLiteral("启动内核初始化")
-                                                                                     : QStringLiteral("启动内核"));
+    showStatus(I18n::fill("status_core_starting_file", {{QStringLiteral("file"), selected}}));
+    showStatus(QFileInfo(selected).fileName() == QStringLiteral("init_proxy.yaml") ? I18n::text("status_core_starting_init")
+                                                                                     : I18n::text("status_core_starting"));
     m_stopRequested = false;
     setRunningState(RunningState::starting);
 
@@ -90,7 +91,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
     if (!executable.isFile() || !executable.isExecutable()) {
         consoleLine(QStringLiteral("core executable missing: ") + program);
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误"));
+        showStatus(I18n::text("status_core_error"));
         co_return false;
     }
 
@@ -104,7 +105,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
         co_return false;
     if (!launched) {
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误"));
+        showStatus(I18n::text("status_core_error"));
         co_return false;
     }
 
@@ -113,7 +114,7 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
 
     bool reached = false;
     while (clock.elapsed() < m_startTimeout.count() && !coreHasExited() && !m_stopRequested) {
-        showStatus(QStringLiteral("等待内核启动.."));
+        showStatus(I18n::text("status_core_waiting"));
         const auto hello = co_await core.fetchHello();
         if (!self)
             co_return false;
@@ -134,13 +135,13 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
         co_return false;  // a stop came in meanwhile; its state stands
     if (coreHasExited()) {
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误,请重启点电脑测试"));
+        showStatus(I18n::text("status_core_error_restart"));
         co_return false;
     }
     if (!reached) {
         // The process is left running; the next stop ends it.
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("内核启动超时，重新点击加速后尝试。"));
+        showStatus(I18n::text("status_core_start_timeout"));
         co_return false;
     }
     const Status settings = co_await core.updateConfig();
@@ -149,11 +150,11 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
     if (!settings) {
         consoleLine(QStringLiteral("startClashCore: ") + settings.error().text());
         setRunningState(RunningState::error);
-        showStatus(QStringLiteral("启动内核错误"));
+        showStatus(I18n::text("status_core_error"));
         co_return false;
     }
     setRunningState(RunningState::running);
-    showStatus(QStringLiteral("重新加载内核成功,点击连接 "));
+    showStatus(I18n::text("status_core_reloaded_press_connect"));
     co_return true;
 }
 
@@ -218,7 +219,7 @@ QCoro::Task<Status> ClashService::startCore(CoreModes modes)
         co_return started.error();
     // A core that did not come up has said why on the status line already.
     if (!started.value())
-        co_return Error::plain(coreNotRunningText());
+        co_return coreNotRunningError();
     co_return Status{};
 }
 

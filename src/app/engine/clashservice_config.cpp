@@ -8,7 +8,9 @@
 #include "app/engine/configcontroller.h"
 #include "app/engine/configtoyaml.h"
 #include "app/engine/portutils.h"
+#include "app/i18n/i18n.h"
 #include "app/settings/paths.h"
+#include "app/settings/storedkeys.h"
 
 #include <QSaveFile>
 #include <exception>
@@ -22,7 +24,7 @@ const QString kSaveFailed = QStringLiteral("无法保存配置文件");
 Error saveFailed(const QString &reason)
 {
     consoleLine(QStringLiteral("保存配置文件时发生错误: ") + reason);
-    return Error::general(kSaveFailed);
+    return Error::general(kSaveFailed).said(I18n::text("error_config_write"));
 }
 
 }  // namespace
@@ -34,6 +36,7 @@ CoreFileSettings ClashService::fileSettings(const CoreModes &modes) const
     settings.apiPort = m_config.clashCoreApiPort();
     settings.dnsListen = m_config.clashCoreDnsListen();
     settings.secret = m_config.coreSecret();
+    settings.allowLan = plainStore().value(StoredKeys::allowLan.key(), false).toBool();
     settings.proxyMode = modes.proxyMode;
     settings.routeMode = modes.routeMode;
     return settings;
@@ -99,11 +102,11 @@ QCoro::Task<Status> ClashService::updatePorts()
 
     const int mixedPort = findAvailablePort(config.clashCoreMixedPort() + 1);
     config.setClashCoreMixedPort(mixedPort);
-    showStatus(QStringLiteral("混合端口已更新为: ") + QString::number(mixedPort));
+    showStatus(I18n::fill("status_mixed_port", {{QStringLiteral("port"), QString::number(mixedPort)}}));
 
     const int apiPort = findAvailablePort(config.clashCoreApiPort());
     config.setClashCoreApiPort(apiPort);
-    showStatus(QStringLiteral("API端口已更新为: ") + QString::number(apiPort));
+    showStatus(I18n::fill("status_api_port", {{QStringLiteral("port"), QString::number(apiPort)}}));
 
     const QStringList pieces = config.clashCoreDnsListen().split(QLatin1Char(':'));
     bool isNumber = false;

@@ -14,10 +14,22 @@ namespace {
 const QStringList kDomesticServers{QStringLiteral("223.5.5.5"), QStringLiteral("119.29.29.29")};
 const QStringList kForeignServers{QStringLiteral("1.1.1.1"), QStringLiteral("8.8.8.8")};
 
+const QString kLoopback = QStringLiteral("127.0.0.1");
+
+// ":1035" listens on every interface; without LAN access it is narrowed to loopback.
+QString dnsListen(const QString &listen, bool allowLan)
+{
+    if (allowLan || !listen.startsWith(QLatin1Char(':')))
+        return listen;
+    return kLoopback + listen;
+}
+
 // What both files share; the callers fill in what differs.
 ClashConfig baseConfig(const CoreFileSettings &settings)
 {
     ClashConfig config;
+    config.allowLan = settings.allowLan;
+    config.bindAddress = settings.allowLan ? QStringLiteral("*") : kLoopback;
     config.mixedPort = settings.mixedPort;
     config.externalController = QStringLiteral("127.0.0.1:") + QString::number(settings.apiPort);
     config.secret = settings.secret;
@@ -130,7 +142,7 @@ ClashConfig ConfigBuilder::initConfig(const CoreFileSettings &settings)
     config.logLevel = QStringLiteral("info");
     config.mode = settings.proxyMode;
     config.dns.enable = false;
-    config.dns.listen = settings.dnsListen;
+    config.dns.listen = dnsListen(settings.dnsListen, settings.allowLan);
     config.tun.enable = false;
     config.rules = {QStringLiteral("GEOIP,CN,DIRECT"), QStringLiteral("MATCH,DIRECT")};
     return config;
@@ -147,7 +159,7 @@ BuiltConfig ConfigBuilder::proxyConfig(const QList<NodeMode> &nodes, const CoreF
                                                            {QStringLiteral("store-fake-ip"), true}};
     config.sniffer = nodeSniffer();
     config.dns.enable = true;
-    config.dns.listen = QStringLiteral(":1035");
+    config.dns.listen = dnsListen(QStringLiteral(":1035"), settings.allowLan);
     config.tun.enable = settings.routeMode == QStringLiteral("tun");
     config.rules = {QStringLiteral("GEOIP,CN,DIRECT"), QStringLiteral("MATCH,proxy")};
 

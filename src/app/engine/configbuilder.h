@@ -20,6 +20,9 @@ struct CoreFileSettings {
     QString proxyMode = QStringLiteral("rule");  // "rule" or "global"
     QString routeMode = QStringLiteral("sys");   // "sys" or "tun"
     std::optional<QString> secret;
+    // The mixed port and the DNS listener accept connections from other machines only when set;
+    // otherwise they listen on loopback.
+    bool allowLan = false;
 };
 
 struct BuiltConfig {

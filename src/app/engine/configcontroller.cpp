@@ -40,7 +40,9 @@ Status writeWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Error::plain(QStringLiteral("无法写入文件: %1 (%2)").arg(path, file.errorString()));
+        return Error::plain(QStringLiteral("无法写入文件: %1 (%2)").arg(path, file.errorString()))
+            .said(I18n::text("error_config_write"));
+            .said(I18n::text("error_config_write"));
     return {};
 }
 
@@ -98,10 +100,10 @@ Status ConfigController::initConfig()
     // An older application's directory (or one without a version record) starts afresh.
     if (QFileInfo(dir).isDir() && mustWipe()) {
         if (!QDir(dir).removeRecursively())
-            return Error::plain(QStringLiteral("无法清理配置目录: %1").arg(dir));
+            return Error::plain(QStringLiteral("无法清理配置目录: %1").arg(dir)).said(I18n::text("error_config_write"));
     }
     if (!QDir().mkpath(dir))
-        return Error::plain(QStringLiteral("无法创建配置目录: %1").arg(dir));
+        return Error::plain(QStringLiteral("无法创建配置目录: %1").arg(dir)).said(I18n::text("error_config_write"));
 
     // The core reads its geo data from here; a file the user already has is never overwritten.
     // A missing asset does not stop the settings below from being loaded and saved: it is
@@ -122,7 +124,7 @@ Status ConfigController::initConfig()
             continue;
         }
         if (!QFile::copy(source, destination))
-            return Error::plain(QStringLiteral("无法复制文件: %1").arg(source));
+            return Error::plain(QStringLiteral("无法复制文件: %1").arg(source)).said(I18n::text("error_config_write"));
     }
 
     GuiConfig guiDefaults;
@@ -136,7 +138,8 @@ Status ConfigController::initConfig()
     if (Status saved = saveConfig(); !saved)
         return saved;
     if (!missing.isEmpty())
-        return Error::plain(QStringLiteral("缺少资源文件: %1").arg(missing.join(QStringLiteral(", "))));
+        return Error::plain(QStringLiteral("缺少资源文件: %1").arg(missing.join(QStringLiteral(", "))))
+            .said(I18n::text("error_assets_missing"));
     return {};
 }
 

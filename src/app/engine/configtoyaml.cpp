@@ -12,29 +12,8 @@ using Json = nlohmann::ordered_json;
 
 // yaml-cpp's emitter checks every plain scalar with its own pattern matcher, which made a node
 // list of 10,000 entries take a third of a second. The writer below produces the emitter's text
-// byte for byte (two-space indent, a sequence indented under its key, the first key of a map in
-// a sequence beside the dash) and leaves to the emitter only the scalars that are rare in a
-// configuration: floats, and texts with characters it escapes or replaces.
-
-bool hasRareCharacters(const std::string &text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f)
-            return true;
-        // U+0080..U+00A0 (C2 80..C2 A0), U+FEFF (EF BB BF), U+FFFE and U+FFFF (EF BF BE/BF):
-        // the emitter escapes or replaces them.
-        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0xa0)
-            return true;
-        if (c == 0xef && i + 2 < text.size()) {
-            const unsigned char second = static_cast<unsigned char>(text[i + 1]);
-            const unsigned char third = static_cast<unsigned char>(text[i + 2]);
-            if ((second == 0xbb && third == 0xbf) || (second == 0xbf && third >= 0xbe))
-                return true;
-        }
-    }
-    return false;
-}
+// (two-space indent, a sequence indented under its key, the first key of a map in a sequence
+// beside the dash) and leaves to the emitter only floats.
 
 template <typename Value>
 void emitOne(std::string &out, const Value &value)
@@ -44,29 +23,48 @@ void emitOne(std::string &out, const Value &value)
     out += emitter.c_str();
 }
 
+void appendHex(std::string &out, const char *prefix, unsigned value, int digits)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += hex[(value >> shift) & 0xf];
+}
+
+// A double-quoted scalar in which every character that is not plainly printable is escaped, so
+// no reader can see a line break (or anything else) that is not there. Texts come from the
+// network: a name must never end its line and start a key of its own.
+void writeQuoted(std::string &out, std::string_view text)
+{
+    out += '"';
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const int code = yamlscalar::nextCodePoint(text, i);
+        if (code == '"' || code == '\\') {
+            out += '\\';
+            out += char(code);
+        } else if (code == '\n') {
+            out += "\\n";
+        } else if (code == '\t') {
+            out += "\\t";
+        } else if (code < 0) {
+            // Not UTF-8: the byte is kept as the code point of the same value.
+            appendHex(out, "\\x", static_cast<unsigned char>(text[start]), 2);
+        } else if (yamlscalar::isSpecialCodePoint(code)) {
+            appendHex(out, "\\u", unsigned(code), 4);
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    out += '"';
+}
+
 void writeText(std::string &out, const std::string &text)
 {
-    const bool quoted = yamlscalar::needsQuotes(text);
-    if (hasRareCharacters(text)) {
-        // The emitter may refuse such a text plain, and knows how to escape it.
-        YAML::Emitter emitter;
-        if (quoted)
-            emitter << YAML::DoubleQuoted;
-        emitter << text;
-        out += emitter.c_str();
-        return;
-    }
-    if (!quoted) {
+    if (yamlscalar::needsQuotes(text))
+        writeQuoted(out, text);
+    else
         out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    out += '"';
 }
 
 void writeScalar(std::string &out, const Json &value)

@@ -1,6 +1,7 @@
 #include "app/engine/corecontroller.h"
 
 #include "app/base/logger.h"
+#include "app/i18n/i18n.h"
 
 #include <QFile>
 #include <QUrl>
@@ -126,7 +127,8 @@ QCoro::Task<Status> CoreController::putConfigs(QByteArray body)
         lastFailure = refusalText(reply);
     }
     // The core keeps running its previous file; the caller must not report success.
-    co_return Error::general(QStringLiteral("内核加载配置失败: ") + lastFailure);
+    co_return Error::general(QStringLiteral("内核加载配置失败: ") + lastFailure)
+        .said(I18n::text("error_core_rejected_config"));
 }
 
 QCoro::Task<Status> CoreController::fetchConfigUpdate(json map)

@@ -3,6 +3,7 @@
 #include "app/base/logger.h"
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
+#include "app/i18n/i18n.h"
 #include "app/settings/paths.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ QCoro::Task<Status> CoreHost::reloadClashCore()
     if (!coreRunning())
         co_return Status{};
 
-    showStatus(QStringLiteral("切换配置..."));
+    showStatus(I18n::text("status_switching_config"));
     const Status first = co_await loadSelectedIntoCore();
     if (!self)
         co_return first;
@@ -46,7 +47,7 @@ QCoro::Task<Status> CoreHost::reloadClashCore()
         co_return first;
     }
     consoleLine(QStringLiteral("reloadClashCore: ") + first.error().text());
-    showStatus(QStringLiteral("重新配置..."));
+    showStatus(I18n::text("status_reconfiguring"));
     co_return co_await loadSelectedIntoCore();
 }
 

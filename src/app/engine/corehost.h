@@ -8,6 +8,7 @@
 #include "app/base/controllerbase.h"
 #include "app/base/result.h"
 #include "app/engine/coremodes.h"
+#include "app/i18n/i18n.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -38,8 +39,12 @@ public:
     // At exit: the core goes down.
     virtual QCoro::Task<void> shutDown() = 0;
 
-    // What the user reads when no core runs.
-    static QString coreNotRunningText() { return QStringLiteral("内核启动失败"); }
+    // What the status line reads when no core runs, and the failure of a step that needs one.
+    static QString coreNotRunningText() { return I18n::text("status_core_not_running"); }
+    static Error coreNotRunningError()
+    {
+        return Error::plain(coreNotRunningText()).said(I18n::text("error_core_not_running"));
+    }
 
 signals:
     // Every status text the host shows; the global state puts it on the status line.

@@ -5,6 +5,8 @@
 #include "app/base/logger.h"
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
+#include "app/i18n/failuretext.h"
+#include "app/i18n/i18n.h"
 #include "app/settings/paths.h"
 
 #include <QCoroTimer>
@@ -92,10 +94,10 @@ Error adminFailure(const ProcessResult &result)
     if (!stdErr.isEmpty())
         return Error::plain(stdErr);
     if (!result.started)
-        return Error::plain(QStringLiteral("无法以管理员身份运行服务程序"));
+        return Error::plain(I18n::text("error_admin_not_started"));
     if (result.timedOut)
-        return Error::plain(QStringLiteral("服务程序没有在规定时间内结束"));
-    return Error::plain(QStringLiteral("服务程序退出码 %1").arg(result.exitCode));
+        return Error::plain(I18n::text("error_admin_timeout"));
+    return Error::plain(I18n::fill("error_admin_exit_code", {{QStringLiteral("code"), QString::number(result.exitCode)}}));
 }
 
 }  // namespace
@@ -141,8 +143,8 @@ QCoro::Task<Status> ServiceController::install(CoreModes modes)
         co_return fail(adminFailure(result));
 
     if (!co_await waitForService()) {
-        co_return fail(Error::plain(
-            QStringLiteral("服务已安装，但在 %1 秒内没有响应").arg(m_pauses.serviceWait.count() / 1000.0)));
+        const QString seconds = QString::number(m_pauses.serviceWait.count() / 1000.0);
+        co_return fail(Error::plain(I18n::fill("error_service_silent", {{QStringLiteral("seconds"), seconds}})));
     }
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
@@ -220,7 +222,7 @@ QCoro::Task<void> ServiceController::serviceModeSwitch(bool on, CoreModes modes)
 {
     QPointer<ServiceController> self(this);
     setServiceStatus(RunningState::starting);
-    showStatus(on ? QStringLiteral("安装服务") : QStringLiteral("卸载服务"));
+    showStatus(on ? I18n::text("status_service_installing") : I18n::text("status_service_removing"));
 
     // Not a conditional expression around co_await: GCC 12 gets the temporaries wrong there.
     Status outcome;
@@ -238,8 +240,9 @@ QCoro::Task<void> ServiceController::serviceModeSwitch(bool on, CoreModes modes)
         co_return;
     }
 
-    const QString text = (on ? QStringLiteral("安装服务失败: ") : QStringLiteral("卸载服务失败: ")) + outcome.error().message;
-    consoleLine(text);
+    consoleLine((on ? QStringLiteral("install: ") : QStringLiteral("uninstall: ")) + outcome.error().text());
+    const QString text = I18n::fill(on ? "error_service_install_failed" : "error_service_remove_failed",
+                                    {{QStringLiteral("reason"), failureText(outcome.error())}});
     // Whatever the command managed to do, the service's answer tells where things stand.
     co_await isCanOperationService();
     if (!self)

@@ -7,6 +7,7 @@
 #include "app/base/logger.h"
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
+#include "app/i18n/i18n.h"
 #include "app/platform/serviceregistration.h"
 #include "app/settings/paths.h"
 
@@ -87,7 +88,8 @@ QCoro::Task<ServiceController::Reply> ServiceController::post(QString path, QByt
 Status ServiceController::replyStatus(const QString &path, const Reply &reply)
 {
     if (!reply.answered())
-        return Error::plain(QStringLiteral("服务无响应 (%1): %2").arg(path, reply.failure));
+        return Error::plain(QStringLiteral("服务无响应 (%1): %2").arg(path, reply.failure))
+            .said(I18n::text("error_service_no_answer"));
     const auto json = nlohmann::json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
     if (json.is_object()) {
         const auto code = json.find("code");
@@ -95,11 +97,13 @@ Status ServiceController::replyStatus(const QString &path, const Reply &reply)
             const auto msg = json.find("msg");
             const QString text = msg != json.end() && msg->is_string() ? QString::fromStdString(msg->get<std::string>())
                                                                        : QStringLiteral("code %1").arg(code->dump().c_str());
-            return Error::plain(QStringLiteral("服务拒绝了请求 (%1): %2").arg(path, text));
+            return Error::plain(QStringLiteral("服务拒绝了请求 (%1): %2").arg(path, text))
+                .said(I18n::text("error_service_refused"));
         }
     }
     if (reply.status < 200 || reply.status > 299)
-        return Error::plain(QStringLiteral("服务拒绝了请求 (%1): HTTP %2").arg(path).arg(reply.status));
+        return Error::plain(QStringLiteral("服务拒绝了请求 (%1): HTTP %2").arg(path).arg(reply.status))
+            .said(I18n::text("error_service_refused"));
     return {};
 }
 
@@ -145,7 +149,7 @@ QCoro::Task<Status> ServiceController::sendStart()
 {
     QPointer<ServiceController> self(this);
     ConfigController &config = m_config;
-    showStatus(QStringLiteral("服务模式初始化..."));
+    showStatus(I18n::text("status_service_starting"));
     co_await fetchStop();
     if (!self)
         co_return Error::plain(QStringLiteral("service client gone"));
@@ -170,17 +174,18 @@ QCoro::Task<Status> ServiceController::sendStart()
         const auto json = nlohmann::json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
         const auto code = json.is_object() ? json.find("code") : json.end();
         if (!json.is_object() || code == json.end() || !code->is_number())
-            outcome = Error::plain(QStringLiteral("服务的回答无法识别 (start): HTTP %1").arg(reply.status));
+            outcome = Error::plain(QStringLiteral("服务的回答无法识别 (start): HTTP %1").arg(reply.status))
+                          .said(I18n::text("error_service_refused"));
         else if (code->get<double>() != 0)
             outcome = replyStatus(QStringLiteral("start"), reply);
     }
     if (!outcome) {
         consoleLine(QStringLiteral("Exception: ") + outcome.error().message);
         setCoreStatus(RunningState::error);
-        showStatus(QStringLiteral("服务模式初始化失败.."));
+        showStatus(I18n::text("status_service_start_failed"));
         co_return outcome;
     }
-    showStatus(QStringLiteral("服务模式初始化成功.."));
+    showStatus(I18n::text("status_service_started"));
     setCoreStatus(RunningState::running);
     co_return Status{};
 }

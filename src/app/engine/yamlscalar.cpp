@@ -73,6 +73,63 @@ bool isFloat(std::string_view text)
 
 }  // namespace
 
+int nextCodePoint(std::string_view text, size_t &i)
+{
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    size_t length = 0;
+    int code = 0;
+    int minimum = 0;
+    if ((lead & 0xe0) == 0xc0) {
+        length = 2, code = lead & 0x1f, minimum = 0x80;
+    } else if ((lead & 0xf0) == 0xe0) {
+        length = 3, code = lead & 0x0f, minimum = 0x800;
+    } else if ((lead & 0xf8) == 0xf0) {
+        length = 4, code = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++i;
+        return -1;
+    }
+    if (i + length > text.size()) {
+        ++i;
+        return -1;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xc0) != 0x80) {
+            ++i;
+            return -1;
+        }
+        code = (code << 6) | (byte(i + k) & 0x3f);
+    }
+    if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
+        ++i;
+        return -1;
+    }
+    i += length;
+    return code;
+}
+
+bool isSpecialCodePoint(int code)
+{
+    // Controls (C0, DEL, C1 with U+0085 NEL), the line and paragraph separators, the byte order
+    // mark and the non-characters: some YAML readers take the separators for line breaks, which
+    // would let a text start a new key, and the rest is not printable.
+    return code < 0 || (code < 0x20) || (code >= 0x7f && code <= 0x9f) || code == 0x2028 || code == 0x2029 ||
+           code == 0xfeff || code == 0xfffe || code == 0xffff;
+}
+
+bool hasSpecialCharacters(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();)
+        if (isSpecialCodePoint(nextCodePoint(text, i)))
+            return true;
+    return false;
+}
+
 Kind resolvePlain(std::string_view text)
 {
     if (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL")
@@ -116,10 +173,10 @@ bool needsQuotes(std::string_view text)
             return true;
     if (resolvePlain(text) != Kind::Text)
         return true;
+    if (hasSpecialCharacters(text))
+        return true;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f)
-            return true;
         // ": " starts a mapping value, a trailing ":" makes a key, " #" starts a comment.
         if (c == ':' && (i + 1 == text.size() || text[i + 1] == ' '))
             return true;

@@ -3,6 +3,7 @@
 // (to quote the texts that would otherwise be read as numbers, booleans or null) and when
 // reading back the core configuration files (to insist on the types the keys need).
 
+#include <cstddef>
 #include <string_view>
 
 namespace YAML {
@@ -22,5 +23,13 @@ Kind resolve(const YAML::Node &node);
 bool needsQuotes(std::string_view text);
 
 const char *kindName(Kind kind);
+
+// The UTF-8 sequence at `i` as a code point, advancing `i` past it; -1 (advancing one byte) for
+// a byte that starts no valid sequence.
+int nextCodePoint(std::string_view text, size_t &i);
+// Characters that may only appear escaped in a double-quoted scalar: controls, NEL, the line and
+// paragraph separators, the byte order mark, non-characters, and invalid UTF-8 (-1).
+bool isSpecialCodePoint(int code);
+bool hasSpecialCharacters(std::string_view text);
 
 }  // namespace vorta::yamlscalar

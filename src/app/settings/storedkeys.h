@@ -34,8 +34,14 @@ inline constexpr StoredKey lastSuccessfulUrl{"last_successful_url", StoredKey::S
 inline constexpr StoredKey sysconfig{"sysconfig", StoredKey::Store::Plain, nullptr};
 // The id of the node the user chose last (an integer).
 inline constexpr StoredKey selectedNodeId{"selectedNodeId", StoredKey::Store::Plain, nullptr};
+// Where the user left the main window: its top-left corner (integers).
+inline constexpr StoredKey windowX{"windowX", StoredKey::Store::Plain, nullptr};
+inline constexpr StoredKey windowY{"windowY", StoredKey::Store::Plain, nullptr};
 
-inline constexpr StoredKey all[] = {token, localUser, lastSuccessfulUrl, sysconfig, selectedNodeId};
+// Whether the core's mixed port and DNS listener are open to the local network (a boolean).
+inline constexpr StoredKey allowLan{"allowLan", StoredKey::Store::Plain, "false"};
+
+inline constexpr StoredKey all[] = {token, localUser, lastSuccessfulUrl, sysconfig, selectedNodeId, windowX, windowY, allowLan};
 
 // The entry of that name; nullptr for a name that is not in the table.
 const StoredKey *find(QStringView name);

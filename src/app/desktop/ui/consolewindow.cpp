@@ -1,4 +1,5 @@
 #include "app/desktop/ui/consolewindow.h"
+#include "app/i18n/i18n.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -12,7 +13,7 @@ namespace vorta {
 
 ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_view(new QPlainTextEdit(this))
 {
-    setWindowTitle(QStringLiteral("Vorta 控制台"));
+    setWindowTitle(I18n::text("console_title"));
     setObjectName(QStringLiteral("consoleWindow"));
     resize(760, 420);
 
@@ -22,10 +23,10 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_v
     m_view->setMaximumBlockCount(kMaxLines);
     m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    auto *clear = new QPushButton(QStringLiteral("清空"), this);
+    auto *clear = new QPushButton(I18n::text("console_clear"), this);
     clear->setObjectName(QStringLiteral("consoleClear"));
     connect(clear, &QPushButton::clicked, m_view, &QPlainTextEdit::clear);
-    auto *copy = new QPushButton(QStringLiteral("全部复制"), this);
+    auto *copy = new QPushButton(I18n::text("console_copy_all"), this);
     connect(copy, &QPushButton::clicked, m_view, [this] {
         m_view->selectAll();
         m_view->copy();

@@ -1,9 +1,23 @@
 #include "app/desktop/ui/qtwindowservice.h"
 
+#include "app/desktop/windowplacement.h"
+#include "app/settings/storedkeys.h"
+
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace vorta {
+
+namespace {
+std::optional<int> storedInt(const StoredKey &entry)
+{
+    bool ok = false;
+    const int value = plainStore().value(entry.key()).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+}  // namespace
 
 void QtWindowService::attachWindow(QObject *object)
 {
@@ -33,10 +47,40 @@ void QtWindowService::whenReadyToShow(std::function<void()> callback)
         m_readyCallbacks.append(std::move(callback));
 }
 
+void QtWindowService::place()
+{
+    std::optional<QPoint> remembered = m_lastPosition;
+    if (!remembered) {
+        const auto x = storedInt(StoredKeys::windowX);
+        const auto y = storedInt(StoredKeys::windowY);
+        if (x && y)
+            remembered = QPoint(*x, *y);
+    }
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QScreen *own = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (screens.isEmpty() || !own)
+        return;
+    m_window->setPosition(placeWindow(remembered, m_window->size(), screens, own->availableGeometry()));
+}
+
+void QtWindowService::rememberPlace()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_lastPosition = m_window->position();
+    QSettings store = plainStore();
+    store.setValue(StoredKeys::windowX.key(), m_lastPosition->x());
+    store.setValue(StoredKeys::windowY.key(), m_lastPosition->y());
+}
+
 void QtWindowService::show()
 {
     if (!m_window)
         return;
+    if (!m_window->isVisible())
+        place();
     if (m_window->visibility() == QWindow::Minimized)
         m_window->showNormal();
     else
@@ -46,8 +90,10 @@ void QtWindowService::show()
 
 void QtWindowService::hide()
 {
-    if (m_window)
-        m_window->hide();
+    if (!m_window)
+        return;
+    rememberPlace();
+    m_window->hide();
 }
 
 void QtWindowService::focus()
@@ -78,6 +124,7 @@ void QtWindowService::destroy()
     if (!m_window)
         return;
     m_window->removeEventFilter(this);
+    rememberPlace();
     m_window->hide();
     m_window->destroy();
 }

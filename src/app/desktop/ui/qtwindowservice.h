@@ -1,11 +1,14 @@
 #pragma once
-// The window service over the root view's QWindow.
+// The window service over the root view's QWindow. It places the window itself: centred on its
+// screen at the first show, and afterwards where the user left it, also in the next run.
 
 #include "app/platform/windowservice.h"
 
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QWindow>
+#include <optional>
 
 namespace vorta {
 
@@ -33,11 +36,14 @@ protected:
 
 private:
     void onVisibilityChanged(QWindow::Visibility visibility);
+    void place();
+    void rememberPlace();
 
     QPointer<QWindow> m_window;
     bool m_preventClose = false;
     QWindow::Visibility m_lastVisibility = QWindow::Hidden;
     QList<std::function<void()>> m_readyCallbacks;
+    std::optional<QPoint> m_lastPosition;
 };
 
 }  // namespace vorta

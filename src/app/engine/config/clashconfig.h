@@ -18,8 +18,9 @@ namespace vorta {
 
 struct ClashConfig {
     QString logLevel = QStringLiteral("info");
-    bool allowLan = true;
-    QString bindAddress = QStringLiteral("*");
+    // Loopback only unless the user shares the proxy with the local network.
+    bool allowLan = false;
+    QString bindAddress = QStringLiteral("127.0.0.1");
     QString mode = QStringLiteral("rule");
     qint64 mixedPort = 0;
     QString externalController;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vorta.App
 
 // The application bar of every screen: an optional back control, the title, and the screen's own
 // controls at the end. Pressing and dragging anywhere on it moves the window.
@@ -41,7 +42,7 @@ Item {
             objectName: "backButton"
             visible: bar.showBack
             glyph: "back"
-            tip: "返回"
+            tip: I18n.text("appbar_back")
             anchors.verticalCenter: parent.verticalCenter
             onClicked: bar.backRequested()
         }

@@ -44,7 +44,7 @@ Column {
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: "刷新账号状态"
+            ToolTip.text: I18n.text("home_refresh_account")
             onClicked: {
                 if (!widget.loading)
                     widget.refresh()

@@ -27,7 +27,7 @@ Page {
 
         Label {
             objectName: "connectBarText"
-            text: "连接状态"
+            text: I18n.text("connections_status")
             color: "white"
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -112,7 +112,7 @@ Page {
             objectName: "connectionListEmpty"
             anchors.centerIn: parent
             visible: list.count === 0
-            text: "暂无连接"
+            text: I18n.text("connections_empty")
             color: "#7A8099"
             font.pixelSize: 14
         }

@@ -28,19 +28,19 @@ Page {
         BarButton {
             objectName: "refreshNodesButton"
             glyph: "refresh"
-            tip: "刷新节点"
+            tip: I18n.text("home_refresh_nodes")
             onClicked: page.controller.refreshNodes()
         }
         BarButton {
             objectName: "logoutButton"
             glyph: "exit"
-            tip: "切换账号"
+            tip: I18n.text("home_switch_account")
             onClicked: page.controller.logout()
         }
         BarButton {
             objectName: "connectionsButton"
             glyph: "info"
-            tip: "连接详情"
+            tip: I18n.text("home_connection_details")
             onClicked: page.controller.openConnections()
         }
     }
@@ -201,7 +201,7 @@ Page {
             Label {
                 objectName: "versionText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "版本号:" + (page.global ? page.global.versionText : "")
+                text: I18n.fill("home_version", {version: page.global ? page.global.versionText : ""})
                 color: Qt.rgba(1, 1, 1, 0.8)
                 font.pixelSize: 12
             }
@@ -212,7 +212,7 @@ Page {
                 objectName: "platformText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: page.global ? page.global.platformText.length > 0 : false
-                text: "当前:" + (page.global ? page.global.platformText : "")
+                text: I18n.fill("home_platform", {platform: page.global ? page.global.platformText : ""})
                 color: Qt.rgba(1, 1, 1, 0.8)
                 font.pixelSize: 12
             }

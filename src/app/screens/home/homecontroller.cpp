@@ -2,6 +2,7 @@
 
 #include "app/base/loghelper.h"
 #include "app/engine/configcontroller.h"
+#include "app/i18n/i18n.h"
 #include "app/startup/controllers.h"
 #include "app/desktop/dialogcontroller.h"
 #include "app/connection/globalcontroller.h"
@@ -127,15 +128,15 @@ QCoro::Task<void> HomeController::handleButtonClick()
     QPointer<HomeController> self(this);
     const RunningState service = controllers().cc_service().serviceStatus();
     if (m_user.enable != 1) {
-        m_global.handleApiError(QStringLiteral("账号禁用,请刷新账号状态或重启软件"));
+        m_global.handleApiError(I18n::text("home_account_disabled"));
         co_return;
     }
     if (service == RunningState::starting) {
-        m_global.handleApiError(QStringLiteral("服务安装中,请等待"));
+        m_global.handleApiError(I18n::text("home_service_installing"));
         co_return;
     }
     if (service == RunningState::uninstall) {
-        m_global.handleApiError(QStringLiteral("服务卸载中,请等待"));
+        m_global.handleApiError(I18n::text("home_service_removing"));
         co_return;
     }
     if (m_connectionStatus == ConnectionStatus::connecting)
@@ -147,7 +148,7 @@ QCoro::Task<void> HomeController::handleButtonClick()
 
     if (m_global.routeMode() == QStringLiteral("tun") && service != RunningState::running) {
         // Only the text: the code of an earlier error stays as it was.
-        m_global.setErrorMessage(QStringLiteral("通过右上角安装服务来获取管理员权限"));
+        m_global.setErrorMessage(I18n::text("home_tun_needs_service"));
         co_return;
     }
     updateStatus(ConnectionStatus::connecting);
@@ -156,7 +157,7 @@ QCoro::Task<void> HomeController::handleButtonClick()
         if (!self)
             co_return;
         if (!failure.isEmpty()) {
-            m_global.updateMsg(QStringLiteral("验证失败,{") + failure + QStringLiteral("}"));
+            m_global.updateMsg(I18n::fill("home_node_check_failed", {{QStringLiteral("reason"), failure}}));
             updateStatus(ConnectionStatus::disconnected);
             co_return;
         }
@@ -220,19 +221,19 @@ QString HomeController::GetUserName() const
 
 QString HomeController::GetTraffic() const
 {
-    return QStringLiteral("用户流量:") + orNull(m_user.unusedTraffic);
+    return I18n::fill("home_traffic", {{QStringLiteral("traffic"), orNull(m_user.unusedTraffic)}});
 }
 
 QString HomeController::GetExpiredAt() const
 {
-    return QStringLiteral("到期时间:") + orNull(m_user.expiredAt);
+    return I18n::fill("home_expiry", {{QStringLiteral("date"), orNull(m_user.expiredAt)}});
 }
 
 QString HomeController::GetNode() const
 {
     const auto &selected = m_global.selectedNode();
     if (!selected || !selected->name)
-        return QStringLiteral("未选择节点");
+        return I18n::text("home_no_node");
     return *selected->name;
 }
 
@@ -326,7 +327,8 @@ QCoro::Task<void> HomeController::errorDialog(QString text)
 {
     QPointer<HomeController> self(this);
     const std::optional<bool> answer =
-        co_await controllers().dialog().showNormalDialog(QStringLiteral("取消"), text, QStringLiteral("确认"));
+        co_await controllers().dialog().showNormalDialog(I18n::text("dialog_cancel"), text,
+                                                         I18n::text("dialog_confirm"));
     if (!self)
         co_return;
     // The code as it stands when the dialog is answered: 445 is the account's "buy a plan" error.

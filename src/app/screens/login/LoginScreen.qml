@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vorta
+import Vorta.App
 
 // The login form: e-mail and password, the main button (login or registration by the mode), the
 // mode switch and the password-reset link. It keeps the typed texts; switching the mode keeps them.
@@ -38,7 +39,7 @@ Rectangle {
         spacing: 8
 
         Label {
-            text: "邮箱"
+            text: I18n.text("login_email")
             color: "white"
             font.pixelSize: 13
             font.weight: Font.DemiBold
@@ -47,7 +48,7 @@ Rectangle {
             id: emailField
             objectName: "emailField"
             width: parent.width
-            placeholderText: "请输入邮箱"
+            placeholderText: I18n.text("login_email_hint")
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             onAccepted: passwordField.forceActiveFocus()
         }
@@ -55,7 +56,7 @@ Rectangle {
         Item { width: 1; height: 6 }
 
         Label {
-            text: "密码"
+            text: I18n.text("login_password")
             color: "white"
             font.pixelSize: 13
             font.weight: Font.DemiBold
@@ -64,7 +65,7 @@ Rectangle {
             id: passwordField
             objectName: "passwordField"
             width: parent.width
-            placeholderText: "输入密码"
+            placeholderText: I18n.text("login_password_hint")
             echoMode: TextInput.Password
             passwordCharacter: "•"
             onAccepted: form.submit()
@@ -78,7 +79,7 @@ Rectangle {
             width: 200
             height: 40
             busy: form.loading
-            text: form.registering ? "注册新用户" : "登录"
+            text: form.registering ? I18n.text("login_register") : I18n.text("login_submit")
             onClicked: form.submit()
         }
         PillButton {
@@ -87,7 +88,7 @@ Rectangle {
             width: 200
             height: 40
             kind: "glass"
-            text: form.registering ? "切换登录" : "注册新用户"
+            text: form.registering ? I18n.text("login_switch_to_login") : I18n.text("login_register")
             onClicked: form.modeSwitched()
         }
         AbstractButton {
@@ -100,7 +101,7 @@ Rectangle {
             onClicked: form.resetRequested()
             contentItem: Label {
                 id: forgotLabel
-                text: "忘记密码"
+                text: I18n.text("login_forgot_password")
                 color: forgot.hovered ? "white" : Qt.rgba(1, 1, 1, 0.82)
                 font.pixelSize: 13
                 font.underline: forgot.hovered

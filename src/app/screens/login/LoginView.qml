@@ -21,7 +21,8 @@ Page {
 
     SysAppBar {
         id: bar
-        title: page.controller && page.controller.isRegister ? "注册" : "登录"
+        title: page.controller && page.controller.isRegister ? I18n.text("login_register_title")
+                                                             : I18n.text("login_title")
     }
 
     LoginScreen {
@@ -49,6 +50,6 @@ Page {
         horizontalAlignment: Text.AlignHCenter
         color: Qt.rgba(1, 1, 1, 0.86)
         font.pixelSize: 12
-        text: "未找到系统密钥环：登录信息只保留到退出 Vorta 为止"
+        text: I18n.text("login_no_keyring")
     }
 }

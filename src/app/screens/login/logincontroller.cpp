@@ -1,6 +1,7 @@
 #include "app/screens/login/logincontroller.h"
 
 #include "app/base/loghelper.h"
+#include "app/i18n/i18n.h"
 #include "app/settings/sharedpreferencesutil.h"
 #include "app/startup/controllers.h"
 #include "app/desktop/dialogcontroller.h"
@@ -9,6 +10,7 @@
 #include "app/screens/common/browser.h"
 #include "app/screens/common/navigation.h"
 #include "app/account/apiservice.h"
+#include "app/base/credentialmask.h"
 #include "app/screens/apppages.h"
 #include "app/base/detached.h"
 
@@ -54,7 +56,7 @@ QCoro::Task<void> LoginController::fetchLocalUser()
             controllers().global().handleApiError(user.error());
         } else if (user.value()) {
             m_localUser = *user.value();
-            LogHelper::instance().d(m_localUser.email.value_or(QStringLiteral("null")));
+            LogHelper::instance().d(m_localUser.email ? maskEmail(*m_localUser.email) : QStringLiteral("null"));
         }
     }
     setIsLoading(false);
@@ -90,7 +92,7 @@ QCoro::Task<void> LoginController::fetchRegLogin(QString email, QString password
 QCoro::Task<void> LoginController::send(Kind kind, QString email, QString password)
 {
     if (email.isEmpty() || password.isEmpty()) {
-        controllers().global().handleApiError(Error::general(QStringLiteral("账号密码不能为空")));
+        controllers().global().handleApiError(I18n::text("login_empty_fields"));
         co_return;
     }
     QPointer<LoginController> self(this);
@@ -168,8 +170,9 @@ void LoginController::presentError()
         return;
     global.setErrorMessage(QString());
     // The answer changes nothing.
-    startDetached(controllers().dialog().showNormalDialog(QStringLiteral("取消"), text, QStringLiteral("确认")),
-                  QStringLiteral("LoginController error dialog"));
+    startDetached(
+        controllers().dialog().showNormalDialog(I18n::text("dialog_cancel"), text, I18n::text("dialog_confirm")),
+        QStringLiteral("LoginController error dialog"));
 }
 
 void LoginController::setIsLoading(bool loading)

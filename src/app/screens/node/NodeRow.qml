@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Vorta
+import Vorta.App
 
 // One node of the list: name, rate and protocol, labels; at the end the measurement (or a spinner
-// while it runs) and the "测速" button. The selected node's row is shaded.
+// while it runs) and the speed test button. The selected node's row is shaded.
 Rectangle {
     id: row
 
@@ -101,7 +102,7 @@ Rectangle {
             kind: "light"
             width: 56
             height: 30
-            text: "测速"
+            text: I18n.text("proxie_speed_test")
             fontSize: 13
             onClicked: row.measure(row.index)
         }

@@ -23,7 +23,7 @@ Page {
     SysAppBar {
         id: bar
         height: 96
-        title: "节点列表"
+        title: I18n.text("node_list_title")
         showBack: true
         onBackRequested: Router.back()
 
@@ -128,7 +128,7 @@ Page {
             objectName: "nodeListEmpty"
             anchors.centerIn: list
             visible: list.count === 0 && !(page.controller && page.controller.isLoading)
-            text: "暂无节点"
+            text: I18n.text("node_empty")
             color: "#7A8099"
             font.pixelSize: 14
         }

@@ -1,3 +1,4 @@
+#include "app/i18n/i18n.h"
 #include "app/screens/node/nodelistmodel.h"
 
 namespace vorta {
@@ -60,7 +61,7 @@ QString NodeListModel::rateLine(const NodeMode &node)
 {
     const QString rate = node.trafficRate ? QString::number(*node.trafficRate) : QStringLiteral("null");
     const QString kind = node.vless == 1 ? QStringLiteral("vless") : orNull(node.type);
-    return rate + QStringLiteral("倍速率 ") + kind;
+    return I18n::fill("node_rate", {{QStringLiteral("rate"), rate}, {QStringLiteral("kind"), kind}});
 }
 
 void NodeListModel::setNodes(QList<NodeMode> nodes)

@@ -22,7 +22,7 @@ Page {
 
     SysAppBar {
         id: bar
-        title: "启动"
+        title: I18n.text("welcome_title")
     }
 
     // The home screen's background, decoded off the main thread while this screen waits for the

@@ -1,5 +1,6 @@
 #include "app/screens/welcome/welcomecontroller.h"
 
+#include "app/i18n/i18n.h"
 #include "app/settings/versionconfig.h"
 #include "app/settings/sharedpreferencesutil.h"
 #include "app/startup/controllers.h"
@@ -35,7 +36,7 @@ void WelcomeController::onInit()
 QCoro::Task<void> WelcomeController::fetchUpdateVersion()
 {
     QPointer<WelcomeController> self(this);
-    setStatusText(QStringLiteral("正在检测版本..."));
+    setStatusText(I18n::text("welcome_checking_version"));
     setIsLoading(true);
 
     nlohmann::ordered_json params;
@@ -49,7 +50,7 @@ QCoro::Task<void> WelcomeController::fetchUpdateVersion()
     if (answer) {
         m_versionInfo = answer.value();
         if (m_versionInfo.versionupdate == 1) {
-            setStatusText(QStringLiteral("有更新..."));
+            setStatusText(I18n::text("welcome_update_found"));
             setShowUpdate(true);
             // The update dialog decides whether to go on.
             goOn = false;
@@ -58,10 +59,10 @@ QCoro::Task<void> WelcomeController::fetchUpdateVersion()
         }
     } else {
         setShowUpdate(false);
-        setStatusText(QStringLiteral("获取版本数据失败"));
+        setStatusText(I18n::text("welcome_version_failed"));
     }
     setIsLoading(false);
-    setStatusText(QStringLiteral("检测版本号完成"));
+    setStatusText(I18n::text("welcome_version_done"));
 
     // After the version step's own last word, so the status line follows the configuration step.
     if (goOn)
@@ -71,7 +72,7 @@ QCoro::Task<void> WelcomeController::fetchUpdateVersion()
 QCoro::Task<void> WelcomeController::fetchSysConfig()
 {
     QPointer<WelcomeController> self(this);
-    setStatusText(QStringLiteral("获取系统配置"));
+    setStatusText(I18n::text("welcome_fetching_config"));
     setIsLoading(true);
 
     Result<SysConfig> config = co_await m_api.fetchSysConfig();
@@ -79,7 +80,7 @@ QCoro::Task<void> WelcomeController::fetchSysConfig()
         co_return;
     if (!config) {
         setIsLoading(false);
-        setStatusText(QStringLiteral("获取系统配置错误"));
+        setStatusText(I18n::text("welcome_config_failed"));
         GlobalController &global = controllers().global();
         global.handleApiError(config.error());
         const QString text = global.errorMessage();
@@ -98,7 +99,7 @@ QCoro::Task<void> WelcomeController::fetchSysConfig()
     // Only a missing token means "not signed in"; an empty one still leads home.
     navigation::replaceLater(Routes::welcome, token ? Routes::home : Routes::login);
     setIsLoading(false);
-    setStatusText(QStringLiteral("获取系统配置完成"));
+    setStatusText(I18n::text("welcome_config_done"));
 }
 
 void WelcomeController::scheduleDialogs()
@@ -127,7 +128,8 @@ QCoro::Task<void> WelcomeController::errorDialog(QString text)
 {
     QPointer<WelcomeController> self(this);
     const std::optional<bool> answer =
-        co_await controllers().dialog().showNormalDialog(QStringLiteral("取消"), text, QStringLiteral("确认"));
+        co_await controllers().dialog().showNormalDialog(I18n::text("dialog_cancel"), text,
+                                                         I18n::text("dialog_confirm"));
     if (!self || answer != true)
         co_return;
     co_await fetchSysConfig();
@@ -136,9 +138,10 @@ QCoro::Task<void> WelcomeController::errorDialog(QString text)
 QCoro::Task<void> WelcomeController::updateDialog()
 {
     QPointer<WelcomeController> self(this);
-    const QString message = m_versionInfo.appmsg.value_or(QStringLiteral("有更新"));
+    const QString message = m_versionInfo.appmsg.value_or(I18n::text("update_message_default"));
     const std::optional<bool> answer =
-        co_await controllers().dialog().showNormalDialog(QStringLiteral("不更新"), message, QStringLiteral("更新"));
+        co_await controllers().dialog().showNormalDialog(I18n::text("update_skip"), message,
+                                                         I18n::text("update_confirm"));
     if (!self)
         co_return;
     if (answer == true) {
