@@ -205,6 +205,8 @@ const Row kRows[] = {
     {"status_connected", "Connected", "连接成功"},
     {"status_disconnecting", "Disconnecting...", "正在断开连接..."},
     {"status_disconnected", "Disconnected", "已断开连接"},
+    {"status_lan_allowed", "The local network may now use the proxy", "已允许局域网连接"},
+    {"status_lan_local", "Only this computer may use the proxy", "仅允许本机连接"},
     {"status_core_start_failed", "The proxy core failed to start...", "启动内核失败..."},
     {"status_core_started", "Proxy core started...", "启动内核成功..."},
     {"status_core_starting_file", "Starting the proxy core with @file", "启动内核---@file"},
