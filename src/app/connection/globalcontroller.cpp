@@ -302,9 +302,9 @@ QCoro::Task<void> GlobalController::allowLanSwitch(bool on)
     if (!self)
         co_return;
     if (!status)
-        handleApiError(status.error().text());
+        handleApiError(status.error());
     else
-        updateMsg(on ? QStringLiteral("已允许局域网连接") : QStringLiteral("仅允许本机连接"));
+        updateMsg(on ? I18n::text("status_lan_allowed") : I18n::text("status_lan_local_only"));
 }
 
 // ---- Nodes ----

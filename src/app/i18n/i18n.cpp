@@ -195,6 +195,8 @@ const Row kRows[] = {
      "未找到系统托盘：窗口关闭后将无法再打开，所以窗口会保持显示。要退出 Vorta 吗？"},
 
     {"status_not_connected", "Not connected", "未连接"},
+    {"status_lan_allowed", "Other devices on the LAN may connect", "已允许局域网连接"},
+    {"status_lan_local_only", "Only this computer may connect", "仅允许本机连接"},
     {"status_core_initialising", "Starting the proxy core...", "正在初始化核心..."},
     {"status_core_ready", "Proxy core ready", "核心初始化完成"},
     {"status_failed", "Failed...", "失败..."},
