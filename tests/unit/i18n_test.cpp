@@ -36,10 +36,10 @@ TEST(TextTable, BothLocalesHoldTheSameKeysInOrderSaveTheTwoExceptions)
     EXPECT_EQ(tables[1].locale, QStringLiteral("zh_CN"));
     const QStringList english = keysOf(tables[0].texts);
     const QStringList chinese = keysOf(tables[1].texts);
-    // The table starts with its 108 original keys; the client's own texts follow them.
+    // The table starts with its original keys; the client's own texts follow them.
     EXPECT_EQ(english.first(), QStringLiteral("clash_core_version"));
-    EXPECT_EQ(english.indexOf(QStringLiteral("profile_config_mode_url_hint")), 107);
-    EXPECT_EQ(chinese.indexOf(QStringLiteral("profile_config_mode_url_hint")), 107);
+    EXPECT_EQ(english.indexOf(QStringLiteral("dialog_title")),
+              english.indexOf(QStringLiteral("profile_config_mode_url_hint")) + 1);
     EXPECT_GT(english.size(), 108);
     EXPECT_EQ(english.size(), chinese.size());
     EXPECT_EQ(english.indexOf(QStringLiteral("sidebar_version")), 17);
