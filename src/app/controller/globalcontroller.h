@@ -2,6 +2,7 @@
 // The application-wide state: proxy and route mode, node list and selection, connection flag,
 // status line and the one-shot error, with the small operations that act on them.
 
+#include "app/common/networkjournal.h"
 #include "app/common/result.h"
 #include "app/controller/controllerbase.h"
 #include "app/data/model/nodemode.h"
@@ -17,6 +18,7 @@
 
 namespace vorta {
 
+class StartupReconciler;
 class ZoBaseHelp;
 
 class GlobalController : public ControllerBase {
@@ -65,6 +67,12 @@ public:
     static QVariantMap nodeToVariant(const NodeMode &node);
 
     SystemProxy &proxyManager() { return *m_proxyManager; }
+    // What this client changed on the machine and has not put back yet.
+    NetworkJournal &journal() { return m_journal; }
+    // Where the system-proxy backend remembers the user's own settings.
+    static QString proxyMemoryFile();
+    // The start-up repair of what an earlier run left; none until init() has begun.
+    StartupReconciler *startupReconciler() const { return m_reconciler; }
     ZoBaseHelp &consoleHelper() { return *m_consoleHelper; }
 
     // --- operations ---
@@ -73,8 +81,8 @@ public:
     QCoro::Task<Status> closeProxy();
     QCoro::Task<Status> systemProxySwitch(bool on);
     QCoro::Task<void> TunProxySwitch(bool on);
-    // Points the core's selector group at the node and closes the connections through it.
-    // Swallows every error.
+    // Points the core's selector group at the node and closes the connections that still run
+    // through another node of our groups, so that traffic moves. Swallows every error.
     QCoro::Task<void> switchNode(QString name);
     QCoro::Task<Status> updateMode(QString mode);
     QCoro::Task<Status> updateNode();
@@ -121,9 +129,12 @@ private:
     void setProxyMode(const QString &mode);
     void setErrorCode(qint64 code);
 
+    NetworkJournal m_journal;
+    StartupReconciler *m_reconciler = nullptr;
     std::unique_ptr<SystemProxy> m_proxyManager;
     std::unique_ptr<ZoBaseHelp> m_consoleHelper;
     bool m_systemProxyOn = false;
+    bool m_exiting = false;
     QString m_statusMessage = QStringLiteral("未连接");
     QString m_routeMode = QStringLiteral("sys");
     QString m_proxyMode = QStringLiteral("rule");

@@ -15,6 +15,7 @@
 #include "app/platform/shell.h"
 #include "app/platform/trayservice.h"
 #include "app/platform/windowservice.h"
+#include "app/service/startupreconciler.h"
 #include "app/utils/detached.h"
 #include "app/utils/logger.h"
 #include "app/utils/platformstate.h"
@@ -34,6 +35,9 @@ QCoro::Task<Status> GlobalController::init()
 {
     QPointer<GlobalController> self(this);
     watchExit();
+    // Known from the first moment, so that the home screen waits for it before it starts a core.
+    if (!m_reconciler)
+        m_reconciler = new StartupReconciler(*this, controllers().cc_service(), nullptr, this);
 
     // A settings problem goes to the status line. The steps after it read only the in-memory
     // settings, which always hold valid values, so start-up carries on: the tray and the window
@@ -44,6 +48,11 @@ QCoro::Task<Status> GlobalController::init()
     }
 
     co_await controllers().cc_service().initConfig();
+    if (!self)
+        co_return Status{};
+
+    // What a run that ended without its exit sequence left on the machine, put right first.
+    co_await m_reconciler->run();
     if (!self)
         co_return Status{};
 
@@ -85,6 +94,7 @@ void GlobalController::watchExit()
 QCoro::Task<void> GlobalController::handleExit()
 {
     QPointer<GlobalController> self(this);
+    m_exiting = true;
     co_await stopAllCore();
     if (!self)
         co_return;
@@ -112,11 +122,16 @@ QCoro::Task<void> GlobalController::stopAllCore()
         LogHelper::instance().e(QStringLiteral("exit: system proxy: ") + proxy.error().text());
     LogHelper::instance().d(QStringLiteral("exit: system proxy off"));
 
-    // Through the privileged service when it runs the core, else the core the client runs itself.
-    if (ServiceController &service = controllers().cc_service(); service.serviceIsRuning())
+    // Through the privileged service when it runs the core ("off" first, so that it puts back
+    // the proxy and DNS it switched), else the core the client runs itself.
+    if (ServiceController &service = controllers().cc_service(); service.serviceIsRuning()) {
+        co_await service.fetchSetProxyStop();
+        if (!self)
+            co_return;
         co_await service.fetchStop();
-    else
+    } else {
         co_await controllers().service().stopClashCore();
+    }
     if (!self)
         co_return;
     LogHelper::instance().d(QStringLiteral("exit: core stopped"));

@@ -63,6 +63,8 @@ public:
     // System proxy (and in TUN mode the DNS server) on and off through the service.
     QCoro::Task<Status> fetchSetProxy();
     QCoro::Task<Status> fetchSetProxyStop();
+    // "off" for a run whose route mode is given (a crashed run's, at start-up).
+    QCoro::Task<Status> fetchSetProxyStop(bool tun);
     // Points the core that the service runs at the node configuration, with one retry.
     QCoro::Task<Status> reloadClashCore();
     // Points the core that the service runs back at the start-up configuration.

@@ -205,9 +205,15 @@ QCoro::Task<Status> ServiceController::fetchSetProxy()
     body["https_port"] = port;
     body["socks_port"] = port;
     body["bypass"] = utf8(bypassText());
-    body["dns_ip"] = tunMode() ? "198.18.0.2" : "";
+    const QString dns = tunMode() ? QStringLiteral("198.18.0.2") : QString();
+    body["dns_ip"] = utf8(dns);
     body["dns_type"] = "";
     body["address"] = "127.0.0.1";
+    // Remembered before it is sent: a request that times out may still have been carried out.
+    if (controllers().hasGlobal()) {
+        controllers().global().journal().setMode(QStringLiteral("service"));
+        controllers().global().journal().recordService(true, dns);
+    }
     const Reply reply = co_await post(QStringLiteral("on"), toBody(body));
     const Status status = replyStatus(QStringLiteral("on"), reply);
     if (!status)
@@ -217,13 +223,20 @@ QCoro::Task<Status> ServiceController::fetchSetProxy()
 
 QCoro::Task<Status> ServiceController::fetchSetProxyStop()
 {
+    return fetchSetProxyStop(tunMode());
+}
+
+QCoro::Task<Status> ServiceController::fetchSetProxyStop(bool tun)
+{
     nlohmann::ordered_json body;
     body["bypass"] = "";
-    body["dns_ip"] = tunMode() ? "223.5.5.5" : "";
+    body["dns_ip"] = tun ? "223.5.5.5" : "";
     const Reply reply = co_await post(QStringLiteral("off"), toBody(body));
     const Status status = replyStatus(QStringLiteral("off"), reply);
     if (!status)
         consoleLine(QStringLiteral("Exception: ") + status.error().message);
+    else if (controllers().hasGlobal())
+        controllers().global().journal().recordService(false);
     co_return status;
 }
 

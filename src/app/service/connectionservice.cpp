@@ -1,10 +1,13 @@
 #include "app/service/connectionservice.h"
 
 #include "app/clash/service/clashservice.h"
+#include "app/controller/configcontroller.h"
 #include "app/controller/controllers.h"
 #include "app/controller/corecontroller.h"
 #include "app/controller/globalcontroller.h"
 #include "app/controller/servicecontroller.h"
+#include "app/service/startupreconciler.h"
+#include "app/utils/detached.h"
 #include "app/utils/logger.h"
 
 #include <QCoroTimer>
@@ -47,6 +50,24 @@ ConnectionService::ConnectionService(GlobalController &globalState, StatusCallba
 {
     if (!m_onStatus)
         m_onStatus = [](ConnectionStatus) {};
+    connect(&controllers().service(), &ClashService::coreLost, this,
+            [this] { startDetached(onCoreLost(), QStringLiteral("ConnectionService.onCoreLost")); });
+}
+
+// Our core ended by itself while the machine's traffic went through it: nothing may keep
+// pointing at it. The user sees why the connection is gone and can connect again.
+QCoro::Task<void> ConnectionService::onCoreLost()
+{
+    QPointer<ConnectionService> self(this);
+    if (!m_global.connected() && !m_global.systemProxyOn())
+        co_return;
+    const Status restored = co_await m_global.closeProxy();
+    if (!self)
+        co_return;
+    m_global.setConnected(false);
+    m_onStatus(ConnectionStatus::disconnected);
+    m_global.updateMsg(restored ? QStringLiteral("内核已退出,连接已断开,系统代理已恢复")
+                                : QStringLiteral("内核已退出,系统代理恢复失败: ") + restored.error().text());
 }
 
 bool ConnectionService::serviceRunning() const
@@ -63,7 +84,14 @@ bool ConnectionService::coreRunning() const
 
 QCoro::Task<Status> ConnectionService::initCore()
 {
+    QPointer<ConnectionService> self(this);
     m_global.updateMsg(QStringLiteral("正在初始化核心..."));
+    // A core left by a crashed run still holds the ports until start-up has ended it.
+    if (StartupReconciler *reconciler = m_global.startupReconciler()) {
+        co_await reconciler->waitUntilDone();
+        if (!self)
+            co_return Error::plain(QStringLiteral("connection service gone"));
+    }
     if (m_serviceController.serviceEnabled()) {
         const Status started = co_await m_serviceController.fetchStartInit();
         if (!started)
@@ -186,6 +214,15 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
             co_return gone();
     }
 
+    // The core the desktop's traffic is about to go to must be ours: it answers our secret and
+    // listens on the mixed port the system proxy will name.
+    if (coreSwitched) {
+        if (const Status ours = co_await verifyOurCore(); !ours)
+            co_return ours;
+        if (!self)
+            co_return gone();
+    }
+
     // The traffic.
     if (viaService) {
         if (const Status on = co_await m_serviceController.fetchSetProxy(); !on)
@@ -196,6 +233,18 @@ QCoro::Task<Status> ConnectionService::connectSteps(bool viaService, bool &coreS
         if (const Status opened = co_await m_global.openProxy(); !opened)
             co_return opened;
     }
+    co_return Status{};
+}
+
+QCoro::Task<Status> ConnectionService::verifyOurCore()
+{
+    CoreController &core = controllers().core();
+    const Status read = co_await core.updateConfig();
+    if (!read)
+        co_return Error::plain(QStringLiteral("内核校验失败: ") + read.error().text());
+    const int expected = controllers().config().clashCoreMixedPort();
+    if (core.clashCoreConfig().mixedPort != expected)
+        co_return Error::plain(QStringLiteral("内核未监听混合端口 %1").arg(expected));
     co_return Status{};
 }
 
@@ -214,6 +263,14 @@ QCoro::Task<void> ConnectionService::rollBack(bool viaService, bool coreSwitched
             co_return;
         if (!back)
             consoleLine(QStringLiteral("connect roll-back: ") + back.error().text());
+    }
+    // A failed or timed-out "on" may have been carried out in part: "off" puts it back.
+    if (viaService && m_global.journal().entry().serviceOn) {
+        const Status off = co_await m_serviceController.fetchSetProxyStop();
+        if (!self)
+            co_return;
+        if (!off)
+            consoleLine(QStringLiteral("connect roll-back: ") + off.error().text());
     }
     if (viaService)
         co_await m_serviceController.isCanOperationService();

@@ -45,6 +45,8 @@ private:
     QCoro::Task<Status> reloadCore();
     QCoro::Task<void> rollBack(bool viaService, bool coreSwitched);
     void switchSelectedNode();
+    QCoro::Task<void> onCoreLost();
+    QCoro::Task<Status> verifyOurCore();
 
     GlobalController &m_global;
     StatusCallback m_onStatus;

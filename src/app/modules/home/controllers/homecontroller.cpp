@@ -126,6 +126,12 @@ QCoro::Task<void> HomeController::handleButtonClick()
 {
     QPointer<HomeController> self(this);
     const RunningState service = controllers().cc_service().serviceStatus();
+    // Disconnecting is always possible: a disabled account (or one whose record never arrived)
+    // must not keep the machine's traffic on the proxy.
+    if (m_connectionStatus == ConnectionStatus::connected) {
+        co_await m_connectionService->stopConnection();
+        co_return;
+    }
     if (m_user.enable != 1) {
         m_global.handleApiError(QStringLiteral("账号禁用,请刷新账号状态或重启软件"));
         co_return;
@@ -140,10 +146,6 @@ QCoro::Task<void> HomeController::handleButtonClick()
     }
     if (m_connectionStatus == ConnectionStatus::connecting)
         co_return;
-    if (m_connectionStatus == ConnectionStatus::connected) {
-        co_await m_connectionService->stopConnection();
-        co_return;
-    }
 
     if (m_global.routeMode() == QStringLiteral("tun") && service != RunningState::running) {
         // Only the text: the code of an earlier error stays as it was.
