@@ -5,14 +5,14 @@
 // "result <name> <value>" lines for scripts/bench.sh. The desktop's proxy is left alone (a no-op
 // backend). Usage: connection_bench [node count, default 500]
 
-#include "app/clash/service/clashservice.h"
-#include "app/common/paths.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/globalcontroller.h"
-#include "app/controller/servicecontroller.h"
-#include "app/service/connectionservice.h"
+#include "app/engine/clashservice.h"
+#include "app/settings/paths.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/connection/globalcontroller.h"
+#include "app/engine/servicecontroller.h"
+#include "app/connection/connectionservice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,9 +136,11 @@ int main(int argc, char **argv)
         apiPort = freePort();
     config.setClashCoreApiPort(apiPort);
     CoreController core;
-    ClashService clash;
     GlobalController global(std::make_unique<QuietProxy>());
-    ServiceController service;
+    ClashService clash(config, core, GlobalController::proxySwitchOf([&global] { return &global; }));
+    ServiceController service(config, core, clash);
+    global.followHost(clash);
+    global.followHost(service);
     controllers().setConfig(&config);
     controllers().setCore(&core);
     controllers().setService(&clash);

@@ -2,10 +2,10 @@
 // bytes alone), and reading a snapshot of 5,000 connections into Connect. Prints the median of
 // several runs of each step, and "result <name> <value>" lines for scripts/bench.sh.
 
-#include "app/bean/connect.h"
-#include "app/clash/service/clashservice.h"
-#include "app/clash/service/configbuilder.h"
-#include "app/clash/service/configtoyaml.h"
+#include "app/engine/replies/connect.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configbuilder.h"
+#include "app/engine/configtoyaml.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -7,8 +7,8 @@ come from the operating system's accounting (/proc: resident set size, CPU time;
 before a process is started) and from the client's own frame and event timing (first frame of a
 route, marks of its automation plan), never from timed assertions.
 
-The client is driven by its automation plan (VORTA_SCREENSHOT_PLAN) and timed by
-VORTA_FRAME_TIMING. It is never asked to exit: its exit sequence ends leftover cores by name, which
+The client runs as tarnlet-automation (tarnlet with the automation library built in), driven by its
+automation plan (VORTA_SCREENSHOT_PLAN) and timed by VORTA_FRAME_TIMING. It is never asked to exit: its exit sequence ends leftover cores by name, which
 on a shared machine would reach other programs' cores too. It is stopped and killed by process
 id, with everything it started; a no-op "pkill" on its PATH guards against a stray exit.
 """
@@ -314,7 +314,7 @@ class Bench:
         lock = os.path.join(os.environ.get("XDG_CONFIG_HOME", ""), "vorta", "vorta.conf.lock")
         if os.path.exists(lock):
             os.remove(lock)
-        return self.launch([self.program("tarnlet")], self.client_env(plan), name)
+        return self.launch([self.program("tarnlet-automation")], self.client_env(plan), name)
 
     def bare(self, name):
         return self.launch([self.program("bare_window")], self.env, name)

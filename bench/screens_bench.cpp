@@ -14,18 +14,18 @@
 // second process (this program, "feed <count>"), so their making is not counted. Besides the
 // human-readable lines the program prints "result <name> <value>" lines for scripts/bench.sh.
 
-#include "app/clash/service/clashservice.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/dependencyregistry.h"
-#include "app/controller/dialogcontroller.h"
-#include "app/controller/globalcontroller.h"
-#include "app/modules/connect/controllers/connectcontroller.h"
-#include "app/modules/connect/controllers/connectionlistmodel.h"
-#include "app/modules/node/controllers/nodecontroller.h"
-#include "app/routes/router.h"
-#include "app/ui/qmltypes.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/base/dependencyregistry.h"
+#include "app/desktop/dialogcontroller.h"
+#include "app/connection/globalcontroller.h"
+#include "app/screens/connect/connectcontroller.h"
+#include "app/screens/connect/connectionlistmodel.h"
+#include "app/screens/node/nodecontroller.h"
+#include "app/screens/router.h"
+#include "app/desktop/ui/qmltypes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -269,7 +269,7 @@ int benchPing(int count, int runs)
     registry.remove<NodeController>();
     registry.lazyPut<NodeController>([] { return std::make_unique<NodeController>(); });
     NodeController *controller = registry.find<NodeController>();
-    Screen screen(QStringLiteral("modules/node/views/NodeView.qml"), controller);
+    Screen screen(QStringLiteral("screens/node/NodeView.qml"), controller);
     runUntil([&] { return controller->nodesToDisplay().size() == count; }, 10000);
     runFor(300);
 
@@ -440,7 +440,7 @@ int benchConnections(int count, int seconds, int runs)
     registry.remove<ConnectController>();
     registry.lazyPut<ConnectController>([] { return std::make_unique<ConnectController>(); });
     ConnectController *controller = registry.find<ConnectController>();
-    Screen screen(QStringLiteral("modules/connect/views/ConnectView.qml"), controller);
+    Screen screen(QStringLiteral("screens/connect/ConnectView.qml"), controller);
     if (!runUntil([&] { return controller->connections()->rowCount() == count; }, 30000)) {
         std::fprintf(stderr, "the first snapshot did not arrive\n");
         return 1;
@@ -528,7 +528,7 @@ int main(int argc, char **argv)
     controllers().setCore(registry.put(std::make_unique<CoreController>()));
     controllers().core().setApi(QStringLiteral("127.0.0.1:9"), QStringLiteral("bench"));
     controllers().setConfig(registry.put(std::make_unique<ConfigController>()));
-    controllers().setService(registry.put(std::make_unique<ClashService>()));
+    controllers().setService(registry.put(std::make_unique<ClashService>(controllers().config(), controllers().core())));
     controllers().setGlobal(registry.put(std::make_unique<GlobalController>(std::make_unique<NoSystemProxy>())));
     controllers().setDialog(registry.put(std::make_unique<DialogController>()));
     registerQmlTypes();

@@ -17,6 +17,13 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-bench}
 
+# Options are read before anything is built: --help answers at once.
+for arg in "$@"; do
+  case $arg in
+    -h|--help) exec python3 bench/run_bench.py --help ;;
+  esac
+done
+
 if [ "${SKIP_BUILD:-0}" != 1 ]; then
   bash scripts/setup-deps.sh
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTA_BUILD_TESTS=OFF >/dev/null

@@ -25,10 +25,13 @@ trap cleanup EXIT INT TERM
 coproc ACCOUNT { exec "$BUILD_DIR/bin/standin-account" --port 0 --state "$DEMO_DIR/accounts.json" \
                    --demo-email "$DEMO_EMAIL" --demo-password "$DEMO_PASSWORD"; }
 pids+=("$ACCOUNT_PID")
-read -r API_URL <&"${ACCOUNT[0]}"
+# Bash keeps a coprocess's descriptors from background commands: the drain below reads a copy.
+exec {account_out}<&"${ACCOUNT[0]}"
+read -r API_URL <&"$account_out"
 # Keep draining the service's output so it never blocks on a full pipe.
-cat <&"${ACCOUNT[0]}" >"$DEMO_DIR/standin-account.log" &
+cat <&"$account_out" >"$DEMO_DIR/standin-account.log" &
 pids+=("$!")
+exec {account_out}<&-
 export VORTA_API_BASE_URL=$API_URL
 
 cat <<MSG

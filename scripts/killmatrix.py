@@ -53,7 +53,8 @@ class Matrix:
         self.work = tempfile.mkdtemp(prefix="vorta-killmatrix.")
         self.home = os.path.join(self.work, "home")
         os.makedirs(os.path.join(self.home, ".config"))
-        self.tarnlet = os.path.join(self.build, "bin", "tarnlet")
+        # The client as shipped, with the automation plans linked in (the shipped tarnlet reads none).
+        self.tarnlet = os.path.join(self.build, "bin", "tarnlet-automation")
         self.core = os.path.realpath(os.path.join(self.build, "share", "vorta", "assets", "bin", "core-linux"))
         self.config_dir = os.path.join(self.home, ".config", "vorta")
         self.account = None
@@ -65,7 +66,8 @@ class Matrix:
     def start(self):
         for path in (self.tarnlet, self.core):
             if not os.access(path, os.X_OK):
-                sys.exit(f"killmatrix: {path} is missing; build the tarnlet, standin-core and standin-account targets")
+                sys.exit(f"killmatrix: {path} is missing; build the tarnlet-automation, standin-core, standin-account "
+                         "and build-assets targets")
         account = os.path.join(self.build, "bin", "standin-account")
         self.account = subprocess.Popen([account, "--port", "0", "--quiet"], stdout=subprocess.PIPE, text=True)
         url = self.account.stdout.readline().strip()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The kill matrix: kills and stops the real client, and its core, in every phase of a connection
 # and checks that the desktop proxy is handed back and no core is stranded (see
-# scripts/killmatrix.py). Needs a build with tarnlet, standin-core and standin-account.
+# scripts/killmatrix.py). Needs a build with tarnlet-automation (the client with its automation
+# plans), standin-core, standin-account and build-assets.
 #
 #   scripts/killmatrix.sh                # one round of every phase and fault (what CI runs)
 #   scripts/killmatrix.sh --runs 200     # the long run

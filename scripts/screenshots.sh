@@ -2,7 +2,8 @@
 # Takes the documentation's screenshots: builds the client (or uses BUILD_DIR), starts the stand-in
 # account service, and runs the client under a virtual X server with a temporary HOME, once per
 # language, driven through every screen by a screenshot plan (VORTA_SCREENSHOT_PLAN, see
-# src/app/ui/screens/screenshotdriver.h). The PNGs land in docs/screenshots/<name>-<locale>.png.
+# src/app/automation/screenshotdriver.h), in tarnlet-automation: the client with the automation
+# built in. The PNGs land in docs/screenshots/<name>-<locale>.png.
 #
 #   scripts/screenshots.sh                 # build into build-screenshots, then shoot
 #   BUILD_DIR=/path/to/build scripts/screenshots.sh
@@ -16,7 +17,7 @@ LOCALES=${LOCALES:-"zh_CN en_US"}
 
 if [ "${SKIP_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTA_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$BUILD_DIR" -j"${JOBS:-2}" --target tarnlet standin-account build-assets
+  cmake --build "$BUILD_DIR" -j"${JOBS:-2}" --target tarnlet-automation standin-account build-assets
 fi
 mkdir -p "$OUT_DIR"
 
@@ -158,7 +159,7 @@ for locale in $LOCALES; do
            VORTA_SCREENSHOT_PLAN="$WORK/plan-$locale.json" BUILD_DIR
     dbus-run-session -- bash -c '
       eval "$(printf screenshots | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
-      exec xvfb-run -a -s "-screen 0 1280x900x24" timeout 300 "$BUILD_DIR/bin/tarnlet"'
+      exec xvfb-run -a -s "-screen 0 1280x900x24" timeout 300 "$BUILD_DIR/bin/tarnlet-automation"'
   ) >"$log" 2>&1 || true
   kill "$traffic_pid" 2>/dev/null || true
   if grep -q "screenshot plan: failed" "$log" || ! grep -q "screenshot plan: done" "$log"; then

@@ -1,14 +1,14 @@
-#include "app/ui/appentry.h"
+#include "app/desktop/ui/appentry.h"
 
-#include "app/clash/service/clashname.h"
-#include "app/common/settingslock.h"
-#include "app/controller/longlivedobjects.h"
-#include "app/data/model/jsonmapper.h"
-#include "app/desktop/singleinstance.h"
+#include "app/engine/clashname.h"
+#include "app/settings/settingslock.h"
+#include "app/startup/longlivedobjects.h"
+#include "app/account/records/jsonmapper.h"
 #include "app/platform/platformservices.h"
 #include "app/platform/windowservice.h"
-#include "app/ui/myapp.h"
-#include "app/utils/logger.h"
+#include "app/desktop/ui/myapp.h"
+#include "app/desktop/singleinstance.h"
+#include "app/base/logger.h"
 
 #include <QGuiApplication>
 

@@ -3,7 +3,7 @@
 // where the actions "stop", "uninstall", "install" and "start" run in the order given; without
 // actions the service serves until SIGTERM or SIGINT.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QString>
 #include <QStringList>

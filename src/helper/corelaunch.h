@@ -2,7 +2,7 @@
 // What the service agrees to run as root: only the core executable that lies beside the service
 // executable, with exactly "-d <configuration directory> -f <file inside it>".
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "helper/corerunner.h"
 
-#include "app/utils/logger.h"
+#include "app/base/logger.h"
 
 #include <QCoroProcess>
 #include <QCoroTimer>

@@ -2,7 +2,7 @@
 // The core process that the service runs: one at a time, its output appended to a log file.
 // A core that ends without being asked to is reported with died().
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 #include "helper/asyncmutex.h"
 #include "helper/corelaunch.h"
 

@@ -3,7 +3,7 @@
 // service manager), "uninstall" (registration and whatever "on" left switched), "install"
 // (register with the port, for the calling user) and "start".
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 #include "helper/commandline.h"
 
 #include <QCoro/QCoroTask>

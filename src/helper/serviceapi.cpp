@@ -1,6 +1,6 @@
 #include "helper/serviceapi.h"
 
-#include "app/utils/logger.h"
+#include "app/base/logger.h"
 #include "helper/corelaunch.h"
 
 #include <QCoreApplication>

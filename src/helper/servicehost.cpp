@@ -1,7 +1,7 @@
 #include "helper/servicehost.h"
 
-#include "app/common/environment.h"
-#include "app/utils/logger.h"
+#include "app/settings/environment.h"
+#include "app/base/logger.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

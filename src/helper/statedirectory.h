@@ -1,7 +1,7 @@
 #pragma once
 // The files the service keeps in its state directory.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QDir>
 #include <QString>

@@ -3,7 +3,7 @@
 // the bypass list) and, for TUN mode, the DNS servers. What the user had is remembered in the
 // state directory and put back by "off", when the core dies, and when the service stops.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 #include "app/platform/dnssettings.h"
 #include "app/platform/systemproxy.h"
 #include "helper/asyncmutex.h"

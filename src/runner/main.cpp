@@ -3,12 +3,12 @@
 // facilities the library reaches through PlatformServices, and runs the library's entry.
 
 #include "app/platform/platformservices.h"
-#include "app/ui/appentry.h"
-#include "app/ui/plugins/runnerplugins.h"
-#include "app/ui/platform/qtclipboard.h"
-#include "app/ui/platform/qttrayservice.h"
-#include "app/ui/platform/qturlopener.h"
-#include "app/ui/platform/qtwindowservice.h"
+#include "app/desktop/ui/appentry.h"
+#include "app/desktop/ui/runnerplugins.h"
+#include "app/desktop/ui/qtclipboard.h"
+#include "app/desktop/ui/qttrayservice.h"
+#include "app/desktop/ui/qturlopener.h"
+#include "app/desktop/ui/qtwindowservice.h"
 
 #include <QApplication>
 #include <QQuickWindow>

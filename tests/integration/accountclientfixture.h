@@ -3,8 +3,8 @@
 // credentials in a fake secure store, and the stand-in account service.
 
 #include "accountendpoints.h"
-#include "app/common/sharedpreferencesutil.h"
-#include "app/network/apihttpclient.h"
+#include "app/settings/sharedpreferencesutil.h"
+#include "app/account/apihttpclient.h"
 #include "support/coro.h"
 #include "support/fakesecurestore.h"
 #include "support/temphome.h"

@@ -1,8 +1,8 @@
 // The account client against real loopback endpoints: the reply envelope, the token header,
 // endpoint failover, time-outs and the failures that reach the caller.
 #include "accountclientfixture.h"
-#include "app/common/loghelper.h"
-#include "app/network/apiservice.h"
+#include "app/base/loghelper.h"
+#include "app/account/apiservice.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

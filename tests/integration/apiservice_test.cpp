@@ -1,7 +1,7 @@
 // The typed account operations against the stand-in service: records read from real replies,
 // and the failures that each operation hands to its caller.
 #include "accountclientfixture.h"
-#include "app/network/apiservice.h"
+#include "app/account/apiservice.h"
 
 using namespace vorta;
 using namespace vorta::test;

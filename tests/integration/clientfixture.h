@@ -6,12 +6,12 @@
 // kept in a key file under the temporary HOME; the platform tools the service calls (resolvectl,
 // pkill, ...) are the recording fakes.
 
-#include "app/clash/service/clashservice.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/globalcontroller.h"
-#include "app/controller/servicecontroller.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/connection/globalcontroller.h"
+#include "app/engine/servicecontroller.h"
 #include "app/platform/systemproxy.h"
 #include "fakeadminlauncher.h"
 #include "support/childprocess.h"
@@ -96,10 +96,12 @@ protected:
 
         core = std::make_unique<CoreController>();
         core->setRequestTimeout(std::chrono::seconds(3));
-        clash = std::make_unique<ClashService>();
+        clash = std::make_unique<ClashService>(*config, *core, GlobalController::proxySwitchOf([this] { return global.get(); }));
         global = std::make_unique<GlobalController>(std::make_unique<CountingSystemProxy>(
             SystemProxy::create(home.path() + QStringLiteral("/proxy-backup.json")), proxyCounts));
-        cc = std::make_unique<ServiceController>(std::make_unique<FakeAdminLauncher>(admin));
+        cc = std::make_unique<ServiceController>(*config, *core, *clash, std::make_unique<FakeAdminLauncher>(admin));
+        global->followHost(*clash);
+        global->followHost(*cc);
         ServiceController::Pauses pauses;
         pauses.afterCoreStop = pauses.beforePorts = pauses.beforeInitConfig = pauses.beforeCoreStart =
             std::chrono::milliseconds(50);

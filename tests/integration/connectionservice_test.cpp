@@ -4,8 +4,9 @@
 #include "clientfixture.h"
 #include "recordinghttpserver.h"
 
-#include "app/data/model/jsonmapper.h"
-#include "app/service/connectionservice.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/base/logger.h"
+#include "app/connection/connectionservice.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -31,6 +32,21 @@ nlohmann::json accountCall(const QByteArray &method, const QString &url, const Q
     waitUntil([&reply] { return reply->isFinished(); });
     return nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
 }
+
+// The line logger's lines while it lives.
+struct LogLines {
+    LogLines()
+        : handle(log().event().on(QStringLiteral("log"), [this](const QVariant &line) { lines << line.toString(); }))
+    {
+    }
+    ~LogLines() { log().event().off(handle); }
+    bool contains(const QString &text) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&text](const QString &line) { return line.contains(text); });
+    }
+    QStringList lines;
+    int handle;
+};
 
 class ConnectionTest : public ClientFixture {
 protected:
@@ -153,6 +169,34 @@ TEST_F(ConnectionTest, UserModeConnectsAndDisconnectsEndToEnd)
     EXPECT_EQ(clash->runningState(), RunningState::running);
 }
 
+TEST_F(ConnectionTest, ConnectSelectsTheNodeOnceAndListsConnectionsOnce)
+{
+    loadAccountNodes();
+    const QString log = home.path() + QStringLiteral("/core-requests.log");
+    fakes.set("STANDIN_CORE_REQUEST_LOG", log.toUtf8());
+    run(connection->coreInit(), std::chrono::seconds(40));
+    ASSERT_EQ(clash->runningState(), RunningState::running);
+    const auto count = [&log](const QString &prefix) {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        int lines = 0;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            lines += line.startsWith(prefix) ? 1 : 0;
+        return lines;
+    };
+    const int selectsBefore = count(QStringLiteral("PUT /proxies/"));
+    const int listsBefore = count(QStringLiteral("GET /connections "));
+
+    run(connection->startConnection(), std::chrono::seconds(40));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    ASSERT_TRUE(global->connected());
+    // Nothing of the connect is left running that could still reach the core.
+    spin(std::chrono::milliseconds(300));
+    EXPECT_EQ(count(QStringLiteral("PUT /proxies/")) - selectsBefore, 1);
+    EXPECT_EQ(count(QStringLiteral("GET /connections ")) - listsBefore, 1);
+}
+
 TEST_F(ConnectionTest, UserModeWithTheCoreStoppedFailsWithOneMessage)
 {
     loadAccountNodes();
@@ -173,10 +217,12 @@ TEST_F(ConnectionTest, CoreThatRefusesTheNodeFileFailsTheConnect)
     run(connection->coreInit(), std::chrono::seconds(40));
     ASSERT_EQ(clash->runningState(), RunningState::running);
 
+    const LogLines logged;
     run(connection->startConnection(), std::chrono::seconds(60));
     ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("连接失败: ")));
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("unsupported node"))) << errors[0].toStdString();
+    // The user reads what failed and what to do; the core's own words go to the log.
+    EXPECT_EQ(errors[0], QStringLiteral("连接失败: 代理内核没有接受配置，请重启 Vorta"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("unsupported node"))) << logged.lines.join(u'|').toStdString();
     EXPECT_EQ(states.last(), ConnectionStatus::disconnected);
     EXPECT_FALSE(statuses.contains(QStringLiteral("连接成功")));
     EXPECT_FALSE(global->connected());
@@ -284,10 +330,12 @@ TEST_F(ConnectionTest, ServiceThatStopsAnsweringMidConnectFailsItAndLeavesServic
 
     // The service hangs; the core it started keeps running.
     service.signal(SIGSTOP);
+    const LogLines logged;
     run(connection->startConnection(), std::chrono::seconds(40));
 
     ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("连接失败: 服务无响应 (on)"))) << errors[0].toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("连接失败: 服务没有响应，请在托盘菜单中重新安装服务或重启 Vorta"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("服务无响应 (on)"))) << logged.lines.join(u'|').toStdString();
     EXPECT_EQ(states.last(), ConnectionStatus::disconnected);
     EXPECT_FALSE(global->connected());
     EXPECT_FALSE(statuses.contains(QStringLiteral("连接成功")));

@@ -3,9 +3,9 @@
 
 #include "integration/coreengine_fixture.h"
 
-#include "app/clash/service/configbuilder.h"
-#include "app/clash/service/configtoyaml.h"
-#include "app/common/paths.h"
+#include "app/engine/configbuilder.h"
+#include "app/engine/configtoyaml.h"
+#include "app/settings/paths.h"
 #include "support/corefixtures.h"
 
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // The core engine wired as at start-up (settings, core control client, core process, global
 // state with a recording system proxy) against the stand-in core, in a temporary HOME.
 
-#include "app/clash/service/clashservice.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/globalcontroller.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/connection/globalcontroller.h"
 #include "app/platform/systemproxy.h"
 #include "support/coro.h"
 #include "support/temphome.h"
@@ -74,8 +74,10 @@ protected:
 
         m_config = std::make_unique<ConfigController>();
         m_core = std::make_unique<CoreController>();
-        m_service = std::make_unique<ClashService>();
+        m_service = std::make_unique<ClashService>(*m_config, *m_core,
+                                                   GlobalController::proxySwitchOf([this] { return m_global.get(); }));
         m_global = std::make_unique<GlobalController>(std::make_unique<RecordingSystemProxy>(&m_proxyCleans));
+        m_global->followHost(*m_service);
         controllers().setConfig(m_config.get());
         controllers().setCore(m_core.get());
         controllers().setService(m_service.get());

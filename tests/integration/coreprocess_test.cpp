@@ -2,7 +2,7 @@
 
 #include "integration/coreengine_fixture.h"
 
-#include "app/common/paths.h"
+#include "app/settings/paths.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -3,7 +3,7 @@
 
 #include "integration/coreengine_fixture.h"
 
-#include "app/common/paths.h"
+#include "app/settings/paths.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

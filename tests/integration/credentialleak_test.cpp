@@ -1,11 +1,13 @@
 // After a login, some account requests and a log-out, neither the password nor the token is in
-// any log line or in any file under HOME.
+// any log line or in any file under HOME; nor, in the log, the subscription address (it carries
+// the subscription key) or the e-mail address.
 #include "accountclientfixture.h"
-#include "app/controller/globalcontroller.h"
-#include "app/data/model/jsonmapper.h"
-#include "app/data/model/localuser.h"
-#include "app/network/apiservice.h"
-#include "app/service/networkservice.h"
+#include "app/base/loghelper.h"
+#include "app/connection/globalcontroller.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/account/records/localuser.h"
+#include "app/account/apiservice.h"
+#include "app/connection/networkservice.h"
 
 #include <QFile>
 
@@ -26,8 +28,10 @@ TEST_F(AccountClientTest, NoSecretInLogsOrFilesAfterLoginAndLogout)
     const Json params = {{"email", "demo@vorta.example"}, {"password", password.toStdString()}};
     const auto login = run(api.login(params));
     std::optional<QString> token;
+    std::optional<QString> subscription;
     if (login.ok() && login->accessToken) {
         token = login->accessToken;
+        subscription = login->clashConfig;
         // What the login screen keeps.
         store("token", *token);
         LocalUser local;
@@ -62,6 +66,11 @@ TEST_F(AccountClientTest, NoSecretInLogsOrFilesAfterLoginAndLogout)
         EXPECT_FALSE(logged.contains(secret)) << "secret in the log output";
         EXPECT_FALSE(files.contains(secret)) << "secret in a file under HOME";
     }
+    ASSERT_TRUE(subscription.has_value()) << "the stand-in sends a subscription address";
+    EXPECT_FALSE(logged.contains(*subscription)) << "subscription address in the log output";
+    EXPECT_FALSE(logged.contains(QStringLiteral("demo@vorta.example"))) << "e-mail address in the log output";
+    if (LogHelper::enabled())
+        EXPECT_TRUE(logged.contains(QStringLiteral("data:==== "))) << "the replies were logged, masked";
     EXPECT_FALSE(stored("token").has_value());
     // The credentials that are kept live in the secure store only.
     EXPECT_FALSE(secrets->entries.contains(QStringLiteral("token")));

@@ -1,9 +1,9 @@
 // The home screen's account operations: failures shown through the global error text, node
 // selection, and the log-out rule.
 #include "accountclientfixture.h"
-#include "app/controller/globalcontroller.h"
-#include "app/network/apiservice.h"
-#include "app/service/networkservice.h"
+#include "app/connection/globalcontroller.h"
+#include "app/account/apiservice.h"
+#include "app/connection/networkservice.h"
 
 using namespace vorta;
 using namespace vorta::test;
@@ -51,10 +51,12 @@ TEST_F(NetworkServiceTest, LogOutIsRefusedWhileConnected)
     EXPECT_TRUE(routes.isEmpty());
 }
 
-TEST_F(NetworkServiceTest, LogOutForgetsTheTokenFirstAndAlwaysOpensLogin)
+TEST_F(NetworkServiceTest, LogOutEndsTheSessionOnTheServiceThenForgetsTheToken)
 {
     signIn();
+    const QString token = *stored("token");
     store("localUser", QStringLiteral(R"({"email": "demo@vorta.example", "password": "vorta-demo", "accessToken": "t"})"));
+    ASSERT_TRUE(run(api->userinfo()).ok()) << "the session is open before the log-out";
     ASSERT_TRUE(standin.reset());
     run(service->outlogin());
     EXPECT_FALSE(stored("token").has_value());
@@ -64,7 +66,12 @@ TEST_F(NetworkServiceTest, LogOutForgetsTheTokenFirstAndAlwaysOpensLogin)
     const auto seen = standin.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0]["path"], "/api/client/v2/logout");
-    EXPECT_TRUE(seen[0]["authorization"].is_null()) << "the token is gone before the logout request";
+    EXPECT_EQ(seen[0]["authorization"], ("Bearer " + token).toStdString()) << "the logout request names the session";
+
+    // The service has ended that session: the old token no longer opens anything.
+    store("token", token);
+    EXPECT_APP_FAILURE(run(api->userinfo()), "登录已过期,请重新登录", -1);
+    run(prefs.deleteKey(QStringLiteral("token")));
 
     // A failing logout request is shown, and the log-out still happens.
     struct Case {
@@ -75,8 +82,7 @@ TEST_F(NetworkServiceTest, LogOutForgetsTheTokenFirstAndAlwaysOpensLogin)
     };
     const Case cases[] = {
         {"server error", 500, "{}", QStringLiteral("服务器返回异常，状态码：500")},
-        {"null payload", 200, R"({"ret": 1, "data": null})",
-         QStringLiteral("Exception: API request failed: Exception: Unsupported data type")},
+        {"null payload", 200, R"({"ret": 1, "data": null})", QStringLiteral("服务器返回数据格式错误")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

@@ -4,9 +4,9 @@
 
 namespace vorta::test {
 
-RecordingHttpServer::RecordingHttpServer()
+RecordingHttpServer::RecordingHttpServer(const QHostAddress &listenOn)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(listenOn, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });

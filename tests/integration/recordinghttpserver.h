@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QHostAddress>
 #include <QTcpServer>
 
 class QTcpSocket;
@@ -28,7 +29,7 @@ public:
         QByteArray body;
     };
 
-    RecordingHttpServer();
+    explicit RecordingHttpServer(const QHostAddress &listenOn = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return m_server.serverPort(); }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 

@@ -1,6 +1,6 @@
 // The platform's secure credential store through qtkeychain. Needs a Secret Service on the
 // session bus (scripts/test.sh runs the suite with an unlocked throw-away gnome-keyring).
-#include "app/common/sharedpreferencesutil.h"
+#include "app/settings/sharedpreferencesutil.h"
 #include "app/platform/keychainsecurestore.h"
 #include "support/coro.h"
 #include "support/temphome.h"

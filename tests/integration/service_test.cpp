@@ -1,7 +1,7 @@
 // The privileged service as a real process on loopback, unprivileged, with the platform tools
 // replaced by recording fakes and GNOME's settings in a private key file.
 
-#include "app/utils/commandrunner.h"
+#include "app/platform/commandrunner.h"
 #include "support/childprocess.h"
 #include "support/coro.h"
 #include "support/fakeenv.h"

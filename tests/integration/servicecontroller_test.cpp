@@ -75,8 +75,8 @@ TEST_F(ServiceControllerTest, RequestBodiesAreExactInBothRouteModes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tun ? "tun" : "sys");
         run(global->TunProxySwitch(c.tun));
-        EXPECT_TRUE(run(cc->fetchSetProxy()).ok());
-        EXPECT_TRUE(run(cc->fetchSetProxyStop()).ok());
+        EXPECT_TRUE(run(cc->fetchSetProxy(global->coreModes())).ok());
+        EXPECT_TRUE(run(cc->fetchSetProxyStop(global->coreModes())).ok());
         const auto on = recorder.requestsTo("/on").last();
         const auto off = recorder.requestsTo("/off").last();
         EXPECT_EQ(on.body, QByteArray(R"({"http_port":)" + port.toUtf8() + R"(,"https_port":)" + port.toUtf8() +
@@ -149,7 +149,7 @@ TEST_F(ServiceControllerTest, OnAndOffSwitchTheDesktopThroughTheService)
     for (const bool tun : {false, true}) {
         SCOPED_TRACE(tun ? "tun" : "sys");
         run(global->TunProxySwitch(tun));
-        const Status on = run(cc->fetchSetProxy());
+        const Status on = run(cc->fetchSetProxy(global->coreModes()));
         ASSERT_TRUE(on.ok()) << on.error().text().toStdString();
         EXPECT_EQ(proxyMode(), QStringLiteral("'manual'"));
         EXPECT_EQ(gsettings(QStringLiteral("org.gnome.system.proxy.http"), QStringLiteral("host")),
@@ -159,7 +159,7 @@ TEST_F(ServiceControllerTest, OnAndOffSwitchTheDesktopThroughTheService)
         const QString dns = QString::fromUtf8(QJsonDocument(fakes.state(QStringLiteral("resolvectl"))).toJson());
         EXPECT_EQ(dns.contains(QStringLiteral("198.18.0.2")), tun);
 
-        const Status off = run(cc->fetchSetProxyStop());
+        const Status off = run(cc->fetchSetProxyStop(global->coreModes()));
         ASSERT_TRUE(off.ok()) << off.error().text().toStdString();
         EXPECT_EQ(proxyMode(), before);
         EXPECT_FALSE(QJsonDocument(fakes.state(QStringLiteral("resolvectl"))).toJson().contains("198.18.0.2"));

@@ -4,11 +4,11 @@
 
 #include "integration/clientfixture.h"
 
-#include "app/common/networkjournal.h"
-#include "app/common/paths.h"
+#include "app/settings/networkjournal.h"
+#include "app/settings/paths.h"
 #include "app/platform/linux/procprocessinspector.h"
-#include "app/service/startupreconciler.h"
-#include "app/utils/commandrunner.h"
+#include "app/connection/startupreconciler.h"
+#include "app/platform/commandrunner.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/common/loghelper.h"
+#include "app/base/loghelper.h"
 
 #include "support/childprocess.h"
 #include "support/temphome.h"

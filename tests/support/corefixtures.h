@@ -1,8 +1,8 @@
 #pragma once
 // Node lists and settings for the core configuration tests (unit and integration).
 
-#include "app/clash/service/configbuilder.h"
-#include "app/data/model/nodemode.h"
+#include "app/engine/configbuilder.h"
+#include "app/account/records/nodemode.h"
 
 #include <QList>
 

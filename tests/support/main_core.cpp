@@ -1,5 +1,6 @@
 // Test entry for the core half: a QCoreApplication, no display.
 #include <QCoreApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include "support/killshield.h"
@@ -10,6 +11,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("VORTA_API_BASE_URL"))
         qputenv("VORTA_API_BASE_URL", "http://127.0.0.1:9");
     vorta::test::shieldKillByName();
+    // Texts are checked in the client's first language whatever the machine's locale; a test that
+    // checks another language sets it itself.
+    QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,7 +1,7 @@
 #include "accountharness.h"
 
-#include "app/common/sharedpreferencesutil.h"
-#include "app/network/apihttpclient.h"
+#include "app/settings/sharedpreferencesutil.h"
+#include "app/account/apihttpclient.h"
 #include "support/childprocess.h"
 #include "support/coro.h"
 #include "support/testpaths.h"

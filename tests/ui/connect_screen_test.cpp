@@ -1,6 +1,6 @@
 // The live connections screen fed by a real WebSocket stream, as the core sends it.
-#include "app/controller/corecontroller.h"
-#include "app/modules/connect/controllers/connectcontroller.h"
+#include "app/engine/corecontroller.h"
+#include "app/screens/connect/connectcontroller.h"
 #include "screenharness.h"
 #include "support/coro.h"
 
@@ -39,7 +39,7 @@ protected:
         });
         env.core().setApi(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("stream-secret"));
         controller = env.openScreen<ConnectController>(QStringLiteral("/connect"), true);
-        window = std::make_unique<ScreenWindow>(QStringLiteral("modules/connect/views/ConnectView.qml"), controller);
+        window = std::make_unique<ScreenWindow>(QStringLiteral("screens/connect/ConnectView.qml"), controller);
         ASSERT_TRUE(window->loaded()) << window->errors().toStdString();
         ASSERT_TRUE(waitUntil([this] { return peer != nullptr; })) << "the screen opens the stream";
     }

@@ -1,5 +1,5 @@
-#include "app/controller/dialogcontroller.h"
-#include "app/ui/qmldialogpresenter.h"
+#include "app/desktop/dialogcontroller.h"
+#include "app/desktop/ui/qmldialogpresenter.h"
 
 #include "support/coro.h"
 
@@ -17,6 +17,7 @@ class NormalDialogOnScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(400, 600);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -61,8 +62,10 @@ protected:
     {
         auto *footer = dialog->property("footer").value<QQuickItem *>();
         auto *content = dialog->property("contentItem").value<QQuickItem *>();
-        if (content && content->objectName() == QLatin1String(objectName))
-            return content;
+        if (content) {
+            if (auto *found = content->findChild<QQuickItem *>(QLatin1String(objectName)))
+                return found;
+        }
         return footer ? footer->findChild<QQuickItem *>(QLatin1String(objectName)) : nullptr;
     }
 
@@ -91,6 +94,7 @@ TEST_F(NormalDialogOnScreen, AnswersFollowTheButtonOrBarrierClicked)
         {"confirmButton", true},
         {"barrier", std::nullopt},
         {"escape", std::nullopt},
+        {"enter", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
@@ -105,6 +109,8 @@ TEST_F(NormalDialogOnScreen, AnswersFollowTheButtonOrBarrierClicked)
             QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(4, 4));
         else if (action == QLatin1String("escape"))
             QTest::keyClick(&window, Qt::Key_Escape);
+        else if (action == QLatin1String("enter"))
+            QTest::keyClick(&window, Qt::Key_Return);
         else
             click(part(dialog, c.action));
 

@@ -1,12 +1,12 @@
 // The home screen against the stand-in account service and a stub core: the opening load, the
 // texts, the connect button's rules, the error dialog and the proxy mode switch.
 #include "accountharness.h"
-#include "app/clash/mode/runningstate.h"
-#include "app/common/sharedpreferencesutil.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/globalcontroller.h"
-#include "app/controller/servicecontroller.h"
-#include "app/modules/home/controllers/homecontroller.h"
+#include "app/engine/runningstate.h"
+#include "app/settings/sharedpreferencesutil.h"
+#include "app/engine/corecontroller.h"
+#include "app/connection/globalcontroller.h"
+#include "app/engine/servicecontroller.h"
+#include "app/screens/home/homecontroller.h"
 #include "screenharness.h"
 #include "support/coro.h"
 
@@ -42,7 +42,7 @@ public:
             if (!controller->isLoading())
                 loaded = true;
         });
-        window = std::make_unique<ScreenWindow>(QStringLiteral("modules/home/views/HomeView.qml"), controller);
+        window = std::make_unique<ScreenWindow>(QStringLiteral("screens/home/HomeView.qml"), controller);
         EXPECT_TRUE(window->loaded()) << window->errors().toStdString();
         EXPECT_TRUE(waitUntil([this] { return loaded; }, std::chrono::seconds(20))) << "the opening load ends";
         window->settle(50);

@@ -1,8 +1,8 @@
 // The login screen against the stand-in account service.
 #include "accountharness.h"
-#include "app/common/sharedpreferencesutil.h"
-#include "app/controller/globalcontroller.h"
-#include "app/modules/login/controllers/logincontroller.h"
+#include "app/settings/sharedpreferencesutil.h"
+#include "app/connection/globalcontroller.h"
+#include "app/screens/login/logincontroller.h"
 #include "screenharness.h"
 #include "support/coro.h"
 #include "support/fakesecurestore.h"
@@ -33,7 +33,7 @@ protected:
     void open()
     {
         controller = env.openScreen<LoginController>(QStringLiteral("/login"));
-        window = std::make_unique<ScreenWindow>(QStringLiteral("modules/login/views/LoginView.qml"), controller);
+        window = std::make_unique<ScreenWindow>(QStringLiteral("screens/login/LoginView.qml"), controller);
         ASSERT_TRUE(window->loaded()) << window->errors().toStdString();
     }
 
@@ -69,7 +69,7 @@ TEST_F(LoginScreen, EmptyFieldsAreRefusedBeforeAnythingIsSent)
         ASSERT_TRUE(window->click(QStringLiteral("loginButton")));
         ASSERT_TRUE(waitUntil([&] { return env.dialogs().shown.size() == 1; }));
         const NormalDialogRequest shown = env.dialogs().shown.constFirst();
-        EXPECT_EQ(shown.message, QStringLiteral("Exception: 账号密码不能为空"));
+        EXPECT_EQ(shown.message, QStringLiteral("账号密码不能为空"));
         EXPECT_EQ(shown.cancelLabel, QStringLiteral("取消"));
         EXPECT_EQ(shown.confirmLabel, QStringLiteral("确认"));
         EXPECT_TRUE(env.global().errorMessage().isEmpty()) << "the error is shown once";

@@ -1,6 +1,6 @@
 // The node list screen: recommendation, measurements and selection, driven through the view.
-#include "app/controller/globalcontroller.h"
-#include "app/modules/node/controllers/nodecontroller.h"
+#include "app/connection/globalcontroller.h"
+#include "app/screens/node/nodecontroller.h"
 #include "screenharness.h"
 #include "support/coro.h"
 
@@ -44,7 +44,7 @@ protected:
     {
         env.global().setNodes(std::move(nodes));
         controller = env.openScreen<NodeController>(QStringLiteral("/node"), true);
-        window = std::make_unique<ScreenWindow>(QStringLiteral("modules/node/views/NodeView.qml"), controller);
+        window = std::make_unique<ScreenWindow>(QStringLiteral("screens/node/NodeView.qml"), controller);
         EXPECT_TRUE(window->loaded()) << window->errors().toStdString();
         return controller;
     }
@@ -124,7 +124,7 @@ TEST(NodeScreenRecommendation, PicksTheLeastUsedHongKongNodes)
         scoped.global().setNodes(c.nodes);
         auto *screen = scoped.openScreen<NodeController>(QStringLiteral("/node"), true);
         QPointer<NodeController> alive(screen);
-        ScreenWindow view(QStringLiteral("modules/node/views/NodeView.qml"), screen);
+        ScreenWindow view(QStringLiteral("screens/node/NodeView.qml"), screen);
         ASSERT_TRUE(view.loaded()) << view.errors().toStdString();
 
         ASSERT_TRUE(view.click(QStringLiteral("autoRecommendButton")));

@@ -1,11 +1,15 @@
-#include "app/ui/platform/qtclipboard.h"
-#include "app/ui/platform/qturlopener.h"
-#include "app/ui/platform/qtwindowservice.h"
-#include "app/utils/proxycommands.h"
+#include "app/desktop/ui/qtclipboard.h"
+#include "app/desktop/ui/qturlopener.h"
+#include "app/desktop/ui/qtwindowservice.h"
+#include "app/desktop/proxycommands.h"
 
 #include "support/coro.h"
+#include "support/temphome.h"
 
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 using namespace vorta;
@@ -35,6 +39,54 @@ TEST(WindowService, PreventedCloseIsReportedAndTheWindowStays)
     service.setPreventClose(false);
     service.close();
     EXPECT_FALSE(window.isVisible());
+}
+
+// Run after run, as the user sees it: the first show centres the window on its screen; after the
+// user moved it, hiding and showing it again, and the next run, put it back there; a place that is
+// no longer on any screen is forgotten.
+TEST(WindowService, FirstShowCentresAndLaterShowsReturnWhereTheUserLeftIt)
+{
+    test::TempHome home;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + QStringLiteral("/.config"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 200);
+    const QPoint centre(screen.x() + (screen.width() - size.width()) / 2,
+                        screen.y() + (screen.height() - size.height()) / 2);
+    const QPoint moved = screen.topLeft() + QPoint(40, 30);
+
+    // One run: a service and its window, as the client has them.
+    const auto showInNewRun = [&](auto &&check) {
+        QtWindowService service;
+        QQuickWindow window;
+        window.resize(size);
+        service.attachWindow(&window);
+        service.show();
+        ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
+        check(service, window);
+        service.destroy();
+    };
+
+    showInNewRun([&](QtWindowService &service, QQuickWindow &window) {
+        EXPECT_EQ(window.position(), centre) << "first show: centred";
+        window.setPosition(moved);  // the user drags it
+        ASSERT_TRUE(test::waitUntil([&] { return window.position() == moved; }));
+        service.hide();
+        service.show();
+        ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
+        EXPECT_EQ(window.position(), moved) << "shown again from the tray: where it was left";
+    });
+    showInNewRun([&](QtWindowService &, QQuickWindow &window) {
+        EXPECT_EQ(window.position(), moved) << "next run: where it was left";
+    });
+
+    // The screen it was on is gone.
+    QSettings settings(QStringLiteral("vorta"), QStringLiteral("vorta"));
+    settings.setValue(QStringLiteral("windowX"), screen.right() + 5000);
+    settings.setValue(QStringLiteral("windowY"), screen.bottom() + 5000);
+    settings.sync();
+    showInNewRun([&](QtWindowService &, QQuickWindow &window) {
+        EXPECT_EQ(window.position(), centre) << "a place off every screen is forgotten";
+    });
 }
 
 TEST(Clipboard, ShellProxyCommandsReachTheSystemClipboard)

@@ -1,6 +1,6 @@
-#include "app/routes/router.h"
-#include "app/ui/myappstate.h"
-#include "app/ui/qmltypes.h"
+#include "app/screens/router.h"
+#include "app/desktop/ui/myappstate.h"
+#include "app/desktop/ui/qmltypes.h"
 
 #include "accountharness.h"
 #include "screenharness.h"
@@ -53,7 +53,7 @@ TEST(RootView, FollowsTheRouterThroughEveryScreen)
             warnings << warning.toString();
     });
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Vorta/myapp/MyApp.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Vorta/desktop/qml/MyApp.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1) << qPrintable(warnings.join(QLatin1Char('\n')));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     ASSERT_NE(window, nullptr);

@@ -1,15 +1,15 @@
 #include "screenharness.h"
 
-#include "app/clash/service/clashservice.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/dialogcontroller.h"
-#include "app/controller/globalcontroller.h"
-#include "app/controller/servicecontroller.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/desktop/dialogcontroller.h"
+#include "app/connection/globalcontroller.h"
+#include "app/engine/servicecontroller.h"
 #include "app/platform/platformservices.h"
-#include "app/service/localstorageservice.h"
-#include "app/ui/qmltypes.h"
+#include "app/account/localstorageservice.h"
+#include "app/desktop/ui/qmltypes.h"
 #include "support/testpaths.h"
 
 #include <QCoro/QCoroSignal>
@@ -68,10 +68,18 @@ ScreenEnvironment::ScreenEnvironment() : m_dialogs(std::make_shared<RecordingDia
     // Nothing listens there: requests to the core fail at once instead of reaching a stray core.
     core->setApi(QStringLiteral("127.0.0.1:%1").arg(freePort()), QStringLiteral("test-secret"));
     controllers().setCore(core);
-    controllers().setConfig(registry.put(std::make_unique<ConfigController>()));
-    controllers().setService(registry.put(std::make_unique<ClashService>()));
-    controllers().setCcService(registry.put(std::make_unique<ServiceController>(std::make_unique<PendingAdminLauncher>())));
-    controllers().setGlobal(registry.put(std::make_unique<GlobalController>(std::make_unique<NoSystemProxy>())));
+    auto *config = registry.put(std::make_unique<ConfigController>());
+    controllers().setConfig(config);
+    auto *clash = registry.put(std::make_unique<ClashService>(
+        *config, *core, GlobalController::proxySwitchOf([] { return controllers().hasGlobal() ? &controllers().global() : nullptr; })));
+    controllers().setService(clash);
+    auto *service = registry.put(
+        std::make_unique<ServiceController>(*config, *core, *clash, std::make_unique<PendingAdminLauncher>()));
+    controllers().setCcService(service);
+    auto *global = registry.put(std::make_unique<GlobalController>(std::make_unique<NoSystemProxy>()));
+    controllers().setGlobal(global);
+    global->followHost(*clash);
+    global->followHost(*service);
     auto *dialog = registry.put(std::make_unique<DialogController>());
     dialog->setPresenter(m_dialogs);
     controllers().setDialog(dialog);

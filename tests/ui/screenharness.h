@@ -3,12 +3,12 @@
 // real ones would reach the desktop or ask for an administrator password), a dialog presenter that
 // records what would be asked, and a window that shows one screen offscreen and can be clicked.
 
-#include "app/controller/dependencyregistry.h"
-#include "app/controller/dialogpresenter.h"
+#include "app/base/dependencyregistry.h"
+#include "app/desktop/dialogpresenter.h"
 #include "app/platform/adminlauncher.h"
 #include "app/platform/systemproxy.h"
 #include "app/platform/urlopener.h"
-#include "app/routes/router.h"
+#include "app/screens/router.h"
 #include "support/temphome.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
 // The welcome screen against the stand-in account service: update offer, system configuration,
 // the way on to login or home, and the retry dialog.
 #include "accountharness.h"
-#include "app/common/sharedpreferencesutil.h"
-#include "app/controller/globalcontroller.h"
-#include "app/modules/welcome/controllers/welcomecontroller.h"
+#include "app/settings/sharedpreferencesutil.h"
+#include "app/connection/globalcontroller.h"
+#include "app/screens/welcome/welcomecontroller.h"
 #include "screenharness.h"
 #include "support/coro.h"
 
@@ -42,7 +42,7 @@ protected:
     void open()
     {
         controller = env.openScreen<WelcomeController>(QStringLiteral("/welcome"));
-        window = std::make_unique<ScreenWindow>(QStringLiteral("modules/welcome/views/WelcomeView.qml"), controller);
+        window = std::make_unique<ScreenWindow>(QStringLiteral("screens/welcome/WelcomeView.qml"), controller);
         ASSERT_TRUE(window->loaded()) << window->errors().toStdString();
     }
 

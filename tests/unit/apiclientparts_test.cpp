@@ -1,8 +1,8 @@
 // Pieces of the account client that need no server: request URLs, the exception table and the
 // masking of credentials before a reply is logged.
-#include "app/network/apirequest.h"
-#include "app/network/appexception.h"
-#include "app/network/credentialmask.h"
+#include "app/account/apirequest.h"
+#include "app/account/appexception.h"
+#include "app/base/credentialmask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,19 @@
 // Writing the core configuration files through ClashService: ports, secret, permissions and
 // failures.
 
-#include "app/clash/service/clashservice.h"
-#include "app/common/paths.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
+#include "app/engine/clashservice.h"
+#include "app/settings/paths.h"
+#include "app/settings/storedkeys.h"
+#include "app/engine/configcontroller.h"
+#include "app/engine/corecontroller.h"
+#include "app/startup/controllers.h"
 #include "support/coro.h"
 #include "support/temphome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
@@ -34,11 +37,34 @@ protected:
 
     test::TempHome m_home;
     ConfigController m_config;
-    ClashService m_service;
+    CoreController m_core;
+    ClashService m_service{m_config, m_core};
     QStringList m_statuses;
 };
 
 }  // namespace
+
+TEST_F(ClashServiceFiles, TheLanPreferenceOpensBothFilesToTheNetwork)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path() + QStringLiteral("/.config"));
+    for (const bool allowLan : {false, true}) {
+        SCOPED_TRACE(allowLan ? "LAN allowed" : "default");
+        if (allowLan)
+            plainStore().setValue(StoredKeys::allowLan.key(), true);
+        ASSERT_TRUE(test::run(m_service.makeInitConfig()).ok());
+        ASSERT_TRUE(test::run(m_service.saveConfigToFile(Files::makeProxyConfig(), {})).ok());
+        for (const QString &path : {Files::makeInitProxyConfig(), Files::makeProxyConfig()}) {
+            const YAML::Node doc = load(path);
+            EXPECT_EQ(doc["allow-lan"].as<bool>(), allowLan);
+            EXPECT_EQ(doc["bind-address"].Scalar(), allowLan ? "*" : "127.0.0.1");
+            EXPECT_EQ(doc["dns"]["listen"].Scalar(), allowLan ? ":1035" : "127.0.0.1:1035");
+        }
+    }
+    // Kept in the preference store, not in the settings file.
+    EXPECT_EQ(plainStore().value(StoredKeys::allowLan.key()).toString(),
+              QStringLiteral("true"));
+    plainStore().remove(StoredKeys::allowLan.key());
+}
 
 TEST_F(ClashServiceFiles, MovedPortsReachTheNextFilesAndTheSecretIsInBoth)
 {
@@ -51,8 +77,8 @@ TEST_F(ClashServiceFiles, MovedPortsReachTheNextFilesAndTheSecretIsInBoth)
     ASSERT_TRUE(test::run(m_service.saveConfigToFile(Files::makeProxyConfig(), {})).ok());
     const YAML::Node init = load(Files::makeInitProxyConfig());
     const YAML::Node node = load(Files::makeProxyConfig());
-    EXPECT_EQ(init["dns"]["listen"].Scalar(), ":1036");
-    EXPECT_EQ(node["dns"]["listen"].Scalar(), ":1035");
+    EXPECT_EQ(init["dns"]["listen"].Scalar(), "127.0.0.1:1036");
+    EXPECT_EQ(node["dns"]["listen"].Scalar(), "127.0.0.1:1035");
     for (const QString &path : {Files::makeInitProxyConfig(), Files::makeProxyConfig()}) {
         SCOPED_TRACE(path.toStdString());
         const YAML::Node doc = load(path);

@@ -1,4 +1,4 @@
-#include "app/controller/configcontroller.h"
+#include "app/engine/configcontroller.h"
 
 #include "support/temphome.h"
 

@@ -1,11 +1,12 @@
 // The core configuration files: key order, value types and the node mapping, checked by parsing
 // the YAML back, plus golden files for the exact text.
 
-#include "app/clash/service/configbuilder.h"
-#include "app/clash/service/configtoyaml.h"
-#include "app/clash/service/yamlscalar.h"
+#include "app/engine/configbuilder.h"
+#include "app/engine/configtoyaml.h"
+#include "app/engine/yamlscalar.h"
 #include "support/corefixtures.h"
 #include "support/testpaths.h"
+#include "support/yamltyped.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -16,29 +17,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The parsed YAML as typed JSON, so that a quoted "123" and a plain 123 differ.
 json typed(const YAML::Node &node)
 {
-    if (node.IsMap()) {
-        json out = json::object();
-        for (const auto &item : node)
-            out[item.first.Scalar()] = typed(item.second);
-        return out;
-    }
-    if (node.IsSequence()) {
-        json out = json::array();
-        for (const auto &item : node)
-            out.push_back(typed(item));
-        return out;
-    }
-    switch (yamlscalar::resolve(node)) {
-    case yamlscalar::Kind::Null: return nullptr;
-    case yamlscalar::Kind::Bool: return node.as<bool>();
-    case yamlscalar::Kind::Int: return node.as<long long>();
-    case yamlscalar::Kind::Float: return node.as<double>();
-    case yamlscalar::Kind::Text: return node.Scalar();
-    }
-    return nullptr;
+    return test::typedYaml(node);
 }
 
 json parsedBack(const ClashConfig &config)
@@ -92,11 +73,12 @@ TEST(ConfigYaml, BothFilesKeepTheirKeyOrderAndValueTypes)
     EXPECT_EQ(keysOf(parsedBack(node)), nodeKeys);
 
     const json doc = parsedBack(node);
-    EXPECT_EQ(doc["bind-address"], "*");
+    EXPECT_EQ(doc["allow-lan"], false);
+    EXPECT_EQ(doc["bind-address"], "127.0.0.1");
     EXPECT_EQ(doc["mixed-port"], 9788);
     EXPECT_EQ(doc["external-controller"], "127.0.0.1:9799");
     EXPECT_EQ(doc["secret"], "0123456789abcdef0123456789abcdef");
-    EXPECT_EQ(doc["dns"]["listen"], ":1035");
+    EXPECT_EQ(doc["dns"]["listen"], "127.0.0.1:1035");
     EXPECT_EQ(keysOf(doc["dns"]), (std::vector<std::string>{"enable", "listen", "ipv6", "enhanced-mode", "nameserver",
                                                             "proxy-server-nameserver", "nameserver-policy"}));
     EXPECT_EQ(keysOf(doc["dns"]["nameserver-policy"]),
@@ -225,11 +207,41 @@ TEST(ConfigYaml, MovedPortsReachBothFilesButNodeDnsStaysPut)
     settings.dnsListen = QStringLiteral(":1036");
     const json init = parsedBack(ConfigBuilder::initConfig(settings));
     const json node = parsedBack(ConfigBuilder::proxyConfig({}, settings).config);
-    EXPECT_EQ(init["dns"]["listen"], ":1036");
-    EXPECT_EQ(node["dns"]["listen"], ":1035");
+    EXPECT_EQ(init["dns"]["listen"], "127.0.0.1:1036");
+    EXPECT_EQ(node["dns"]["listen"], "127.0.0.1:1035");
     for (const json *doc : {&init, &node}) {
         EXPECT_EQ((*doc)["mixed-port"], 9790);
         EXPECT_EQ((*doc)["external-controller"], "127.0.0.1:9800");
+    }
+}
+
+// The mixed port is a proxy without a login and the DNS listener a resolver: other machines reach
+// them only when the user opens them to the local network.
+TEST(ConfigYaml, BothFilesListenOnLoopbackUnlessTheLanIsAllowed)
+{
+    struct Case {
+        bool allowLan;
+        const char *bindAddress;
+        const char *initDns;
+        const char *nodeDns;
+    };
+    const Case cases[] = {
+        {false, "127.0.0.1", "127.0.0.1:1036", "127.0.0.1:1035"},
+        {true, "*", ":1036", ":1035"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.allowLan ? "LAN allowed" : "default");
+        CoreFileSettings settings = test::fixedSettings();
+        settings.dnsListen = QStringLiteral(":1036");  // as after a port move
+        settings.allowLan = c.allowLan;
+        const json init = parsedBack(ConfigBuilder::initConfig(settings));
+        const json node = parsedBack(ConfigBuilder::proxyConfig(test::mixedNodes(), settings).config);
+        for (const json *doc : {&init, &node}) {
+            EXPECT_EQ((*doc)["allow-lan"], c.allowLan);
+            EXPECT_EQ((*doc)["bind-address"], c.bindAddress);
+        }
+        EXPECT_EQ(init["dns"]["listen"], c.initDns);
+        EXPECT_EQ(node["dns"]["listen"], c.nodeDns);
     }
 }
 
@@ -248,6 +260,64 @@ TEST(ConfigYaml, TextsThatLookLikeOtherTypesStayTexts)
     }
     document["list"] = list;
     EXPECT_EQ(typed(YAML::Load(ConfigToYaml::render(document))), document);
+}
+
+// Node texts come from the network: whatever they hold, each stays one value of its own key, for
+// yaml-cpp and for a reader that breaks lines at the Unicode separators.
+TEST(ConfigYaml, NodeTextsCannotAddKeysOrChangeValues)
+{
+    const QChar lineSeparator(0x2028);
+    const QString injection = QStringLiteral("HK 01") + lineSeparator + QStringLiteral("    skip-cert-verify:") +
+                              lineSeparator + QStringLiteral("      true");
+    const QStringList awkward{
+        injection,
+        QStringLiteral("HK 01\nskip-cert-verify: true\nrules: []"),
+        QStringLiteral("say \"hi\" it's"),
+        QStringLiteral("a: b: c"),
+        QStringLiteral("trailing:"),
+        QStringLiteral("# comment"),
+        QStringLiteral("name #tag"),
+        QStringLiteral("- dash"),
+        QStringLiteral("*alias"),
+        QStringLiteral("&anchor"),
+        QStringLiteral("!tag"),
+        QStringLiteral("{a: 1}"),
+        QStringLiteral("[1, 2]"),
+        QStringLiteral("line\r\nbreak\ttab"),
+        QStringLiteral("next") + QChar(0x0085) + QStringLiteral("line: x"),
+        QStringLiteral("para") + QChar(0x2029) + QStringLiteral("graph: y"),
+        QStringLiteral("bom") + QChar(0xfeff),
+        QStringLiteral("\\back\\slash\\"),
+        QStringLiteral("🚀 香港 01 🇭🇰"),
+        QStringLiteral(" padded "),
+        QStringLiteral("---"),
+        QStringLiteral("..."),
+        QStringLiteral("%TAG"),
+        QStringLiteral("@at"),
+        QStringLiteral("|"),
+        QString(300, QLatin1Char('x')),
+        QString(300, QChar(0x2028)),
+    };
+    QList<NodeMode> nodes;
+    for (const QString &text : awkward) {
+        NodeMode trojan = test::node(QStringLiteral("trojan"), text);
+        trojan.host = text;
+        trojan.passwd = text;
+        trojan.sni = text;
+        NodeMode vless = test::node(QStringLiteral("v2ray"), text);
+        vless.vless = 1;
+        vless.uuid = text;
+        vless.v2Sni = text;
+        vless.vlessPulkey = text;
+        NodeMode ss = test::node(QStringLiteral("shadowsocks"), text);
+        ss.method = text;
+        nodes << trojan << vless << ss;
+    }
+    const ClashConfig config = ConfigBuilder::proxyConfig(nodes, test::fixedSettings()).config;
+    const std::string text = ConfigToYaml::toYaml(config).toStdString();
+    ASSERT_EQ(config.toJson()["proxies"].size(), size_t(awkward.size() * 3));
+    EXPECT_EQ(typed(YAML::Load(text)), config.toJson());
+    EXPECT_EQ(typed(YAML::Load(test::asTheCoreReadsIt(text))), config.toJson());
 }
 
 // VORTA_UPDATE_GOLDEN=1 rewrites the files instead; review the difference before committing it.

@@ -1,6 +1,6 @@
-#include "app/controller/controllers.h"
-#include "app/controller/dependencyregistry.h"
-#include "app/controller/globalcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/base/dependencyregistry.h"
+#include "app/connection/globalcontroller.h"
 
 #include <gtest/gtest.h>
 

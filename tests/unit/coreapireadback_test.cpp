@@ -1,6 +1,6 @@
 // Reading the core's API address, secret and mixed port back from the configuration file in use.
 
-#include "app/controller/configcontroller.h"
+#include "app/engine/configcontroller.h"
 #include "support/temphome.h"
 
 #include <QDir>

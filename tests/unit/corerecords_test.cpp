@@ -1,9 +1,9 @@
 // The core's JSON records: strict reading (required keys and types), the null connection list,
 // the text form, and the connection's display line.
 
-#include "app/bean/clashcoreconfig.h"
-#include "app/bean/clashcoreversion.h"
-#include "app/bean/connect.h"
+#include "app/engine/replies/clashcoreconfig.h"
+#include "app/engine/replies/clashcoreversion.h"
+#include "app/engine/replies/connect.h"
 
 #include <gtest/gtest.h>
 

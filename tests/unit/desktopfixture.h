@@ -2,24 +2,24 @@
 // The long-lived controllers wired to recording stand-ins for the desktop: tray, window, clipboard,
 // system proxy, administrator prompt and dialog. Shared by the tray, window and console tests.
 
-#include "app/clash/service/clashservice.h"
-#include "app/controller/configcontroller.h"
-#include "app/controller/controllers.h"
-#include "app/controller/corecontroller.h"
-#include "app/controller/dialogcontroller.h"
-#include "app/controller/dialogpresenter.h"
-#include "app/controller/globalcontroller.h"
-#include "app/controller/servicecontroller.h"
-#include "app/controller/traycontroller.h"
-#include "app/controller/windowcontroller.h"
+#include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/startup/controllers.h"
+#include "app/engine/corecontroller.h"
+#include "app/desktop/dialogcontroller.h"
+#include "app/desktop/dialogpresenter.h"
+#include "app/connection/globalcontroller.h"
+#include "app/engine/servicecontroller.h"
+#include "app/desktop/traycontroller.h"
+#include "app/desktop/windowcontroller.h"
 #include "app/platform/adminlauncher.h"
 #include "app/platform/clipboard.h"
 #include "app/platform/platformservices.h"
 #include "app/platform/systemproxy.h"
 #include "app/platform/trayservice.h"
 #include "app/platform/windowservice.h"
-#include "app/plugins/methodchannels.h"
-#include "app/plugins/zobasehelp/zobasehelpplatform.h"
+#include "app/desktop/console/methodchannels.h"
+#include "app/desktop/console/zobasehelpplatform.h"
 #include "support/temphome.h"
 
 #include <QStringList>
@@ -184,9 +184,13 @@ public:
         m_window = std::make_unique<WindowController>();
         m_core = std::make_unique<CoreController>();
         m_config = std::make_unique<ConfigController>();
-        m_clash = std::make_unique<ClashService>();
-        m_service = std::make_unique<ServiceController>(std::make_unique<RefusingAdminLauncher>(&adminRuns));
+        m_clash = std::make_unique<ClashService>(*m_config, *m_core,
+                                                 GlobalController::proxySwitchOf([this] { return m_global.get(); }));
+        m_service = std::make_unique<ServiceController>(*m_config, *m_core, *m_clash,
+                                                        std::make_unique<RefusingAdminLauncher>(&adminRuns));
         m_global = std::make_unique<GlobalController>(std::make_unique<RecordingSystemProxy>(&proxyCalls));
+        m_global->followHost(*m_clash);
+        m_global->followHost(*m_service);
         m_dialog = std::make_unique<DialogController>();
         m_dialog->setPresenter(dialogs);
 

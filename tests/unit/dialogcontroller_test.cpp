@@ -1,4 +1,4 @@
-#include "app/controller/dialogcontroller.h"
+#include "app/desktop/dialogcontroller.h"
 
 #include "support/coro.h"
 

@@ -1,4 +1,4 @@
-#include "app/controller/globalcontroller.h"
+#include "app/connection/globalcontroller.h"
 
 #include "support/temphome.h"
 
@@ -83,6 +83,10 @@ TEST(GlobalControllerErrors, ApiErrorsAndPlainTextsReachTheOneShotChannel)
     global.handleApiError(Error::app(QStringLiteral("no code")));
     EXPECT_EQ(global.errorCode(), -1);
 
+    // An unexpected failure's own words are for the log; the user is told what to do.
     global.handleApiError(Error::general(QStringLiteral("boom")));
-    EXPECT_EQ(global.errorMessage(), QStringLiteral("Exception: boom"));
+    EXPECT_EQ(global.errorMessage(), QStringLiteral("发生意外错误，请重启 Vorta（详细信息见日志）"));
+    global.handleApiError(Error::general(QStringLiteral("内核加载配置失败: Unauthorized (HTTP 401)"))
+                              .said(QStringLiteral("代理内核没有接受配置，请重启 Vorta")));
+    EXPECT_EQ(global.errorMessage(), QStringLiteral("代理内核没有接受配置，请重启 Vorta"));
 }

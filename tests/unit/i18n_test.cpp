@@ -2,6 +2,8 @@
 #include "app/i18n/i18ntranslator.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace vorta;
@@ -34,10 +36,12 @@ TEST(TextTable, BothLocalesHoldTheSameKeysInOrderSaveTheTwoExceptions)
     EXPECT_EQ(tables[1].locale, QStringLiteral("zh_CN"));
     const QStringList english = keysOf(tables[0].texts);
     const QStringList chinese = keysOf(tables[1].texts);
-    EXPECT_EQ(english.size(), 108);
-    EXPECT_EQ(chinese.size(), 108);
+    // The table starts with its 108 original keys; the client's own texts follow them.
     EXPECT_EQ(english.first(), QStringLiteral("clash_core_version"));
-    EXPECT_EQ(english.last(), QStringLiteral("profile_config_mode_url_hint"));
+    EXPECT_EQ(english.indexOf(QStringLiteral("profile_config_mode_url_hint")), 107);
+    EXPECT_EQ(chinese.indexOf(QStringLiteral("profile_config_mode_url_hint")), 107);
+    EXPECT_GT(english.size(), 108);
+    EXPECT_EQ(english.size(), chinese.size());
     EXPECT_EQ(english.indexOf(QStringLiteral("sidebar_version")), 17);
     EXPECT_EQ(chinese.indexOf(QStringLiteral("setting_service_open")),
               chinese.indexOf(QStringLiteral("setting_external_controller")) + 1);
@@ -53,6 +57,88 @@ TEST(TextTable, BothLocalesHoldTheSameKeysInOrderSaveTheTwoExceptions)
     for (const auto &table : tables) {
         for (const auto &[key, text] : table.texts)
             EXPECT_FALSE(text.isEmpty()) << qPrintable(table.locale) << " " << qPrintable(key);
+    }
+}
+
+// Every key, walked in both languages through the lookup the screens use: nothing missing but the
+// two keys that exist in one language only, no English text that is still Chinese, and the same
+// placeholders on both sides.
+TEST(TextTable, EveryKeyReadsInBothLanguages)
+{
+    const QLocale english(QStringLiteral("en_US"));
+    const QLocale chinese(QStringLiteral("zh_CN"));
+    const QSet<QString> englishOnly{QStringLiteral("sidebar_version")};
+    const QSet<QString> chineseOnly{QStringLiteral("setting_service_open")};
+    // The same in both languages on purpose.
+    const QSet<QString> alike{QStringLiteral("connection_info_id")};
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    const QRegularExpression placeholder(QStringLiteral("@[a-z]+"));
+    const auto placeholders = [&placeholder](const QString &text) {
+        QSet<QString> found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        return found;
+    };
+
+    QStringList keys;
+    for (const auto &table : I18n::keys()) {
+        for (const auto &entry : table.texts) {
+            if (!keys.contains(entry.first))
+                keys << entry.first;
+        }
+    }
+    ASSERT_GT(keys.size(), 108);
+    for (const QString &key : std::as_const(keys)) {
+        SCOPED_TRACE(key.toStdString());
+        const QString en = I18n::text(key, english);
+        const QString zh = I18n::text(key, chinese);
+        if (chineseOnly.contains(key)) {
+            EXPECT_EQ(en, key);
+        } else {
+            EXPECT_NE(en, key) << "no English text";
+            EXPECT_FALSE(en.contains(han)) << "Chinese in the English text: " << en.toStdString();
+        }
+        if (englishOnly.contains(key)) {
+            EXPECT_EQ(zh, key);
+            continue;
+        }
+        EXPECT_NE(zh, key) << "no Chinese text";
+        if (chineseOnly.contains(key))
+            continue;
+        EXPECT_EQ(en == zh, alike.contains(key)) << en.toStdString();
+        EXPECT_EQ(placeholders(en), placeholders(zh));
+    }
+}
+
+// The client's own texts with their values filled in, as the screens, the status line, the tray
+// and the dialogs show them.
+TEST(TextTable, FilledTextsReadAsTheScreensShowThem)
+{
+    struct Row {
+        const char *key;
+        I18n::Values values;
+        const char *english;
+        const char *chinese;
+    };
+    const Row rows[] = {
+        {"status_connected", {}, "Connected", "连接成功"},
+        {"home_no_node", {}, "No node selected", "未选择节点"},
+        {"home_version", {{"version", "2.1.3"}}, "Version: 2.1.3", "版本号:2.1.3"},
+        {"home_platform", {{"platform", "linux-amd64"}}, "Platform: linux-amd64", "当前:linux-amd64"},
+        {"home_traffic", {{"traffic", "null"}}, "Traffic left: null", "用户流量:null"},
+        {"home_node_check_failed", {{"reason", "x"}}, "Could not check your node: x", "验证失败,{x}"},
+        {"node_rate", {{"rate", "2"}, {"kind", "vless"}}, "2× speed vless", "2倍速率 vless"},
+        {"tray_service_port", {{"port", "9899"}}, "Service port: 9899", "服务端口:9899"},
+        {"dialog_title", {}, "Notice", "提示"},
+        {"error_connect_failed", {{"reason", "r"}}, "Could not connect: r", "连接失败: r"},
+        {"status_core_reloaded_press_connect", {}, "Proxy core reloaded, press connect ", "重新加载内核成功,点击连接 "},
+    };
+    for (const Row &row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        const QString english = I18n::fill(key, row.values, QLocale(QStringLiteral("en_US")));
+        const QString chinese = I18n::fill(key, row.values, QLocale(QStringLiteral("zh_CN")));
+        EXPECT_EQ(english, QString::fromUtf8(row.english)) << row.key;
+        EXPECT_EQ(chinese, QString::fromUtf8(row.chinese)) << row.key;
     }
 }
 

@@ -1,10 +1,10 @@
 // Reading and writing the account records.
-#include "app/data/model/jsonmapper.h"
-#include "app/data/model/localuser.h"
-#include "app/data/model/loginmode.h"
-#include "app/data/model/nodemode.h"
-#include "app/data/model/sysconfig.h"
-#include "app/data/model/updateversion.h"
+#include "app/account/records/jsonmapper.h"
+#include "app/account/records/localuser.h"
+#include "app/account/records/loginmode.h"
+#include "app/account/records/nodemode.h"
+#include "app/account/records/sysconfig.h"
+#include "app/account/records/updateversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "app/utils/logger.h"
+#include "app/base/logger.h"
+#include "app/base/loghelper.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -75,4 +76,27 @@ TEST(LineLogger, DebugJoinsThePresentValuesAndPublishesTheLine)
         ASSERT_TRUE(match.hasMatch()) << qPrintable(published[i]);
         EXPECT_EQ(match.captured(2), cases[i].joined);
     }
+}
+
+TEST(LineLogger, DeveloperLogIsALevelOfTheSameLineOnStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    LogHelper::instance().d(QStringLiteral("step one"));
+    LogHelper::instance().e(QStringLiteral("step two"));
+    const QString written = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    if (!LogHelper::enabled()) {
+        EXPECT_TRUE(written.isEmpty()) << qPrintable(written);  // release builds print nothing
+        return;
+    }
+    static const QRegularExpression shape(
+        QStringLiteral(R"re(^time="\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.(\d{3}|\d{6})" level=(debug|error) msg="(.*)"$)re"));
+    const QStringList lines = written.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << qPrintable(written);
+    const auto first = shape.match(lines[0]);
+    const auto second = shape.match(lines[1]);
+    ASSERT_TRUE(first.hasMatch() && second.hasMatch()) << qPrintable(written);
+    EXPECT_EQ(first.captured(2), QStringLiteral("debug"));
+    EXPECT_EQ(first.captured(3), QStringLiteral("step one"));
+    EXPECT_EQ(second.captured(2), QStringLiteral("error"));
+    EXPECT_EQ(second.captured(3), QStringLiteral("step two"));
 }

@@ -1,9 +1,9 @@
 // Method channels and the console plug-in's application side.
 
-#include "app/plugins/methodchannel.h"
-#include "app/plugins/zobasehelp/methodchannelzobasehelp.h"
-#include "app/plugins/zobasehelp/zobasehelp.h"
-#include "app/plugins/zobasehelp/zobasehelpplatform.h"
+#include "app/desktop/console/methodchannel.h"
+#include "app/desktop/console/methodchannelzobasehelp.h"
+#include "app/desktop/console/zobasehelp.h"
+#include "app/desktop/console/zobasehelpplatform.h"
 #include "support/coro.h"
 
 #include <gtest/gtest.h>

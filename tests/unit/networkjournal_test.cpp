@@ -1,7 +1,7 @@
 // The journal of what the client changed on the machine: written whole at every change, read
 // back by the next start, and never an obstacle to starting when it is damaged.
 
-#include "app/common/networkjournal.h"
+#include "app/settings/networkjournal.h"
 #include "support/temphome.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "app/platform/linux/desktopproxy.h"
 #include "app/platform/linux/gnomeproxy.h"
 #include "app/platform/unsupportedproxy.h"
-#include "app/utils/commandrunner.h"
+#include "app/platform/commandrunner.h"
 #include "support/coro.h"
 #include "support/fakeenv.h"
 #include "support/temphome.h"

@@ -1,6 +1,6 @@
-#include "app/controller/dependencyregistry.h"
-#include "app/routes/apppages.h"
-#include "app/routes/router.h"
+#include "app/base/dependencyregistry.h"
+#include "app/screens/apppages.h"
+#include "app/screens/router.h"
 
 #include "support/testpaths.h"
 

@@ -1,10 +1,10 @@
 // Stored preferences and credentials: routing by key, read-after-write through the cache, the
 // order in which writes reach the secure store, and the in-memory fallback without one.
-#include "app/common/settingslock.h"
-#include "app/common/sharedpreferencesutil.h"
-#include "app/controller/dependencyregistry.h"
-#include "app/service/localstorageservice.h"
-#include "app/service/userservice.h"
+#include "app/settings/settingslock.h"
+#include "app/settings/sharedpreferencesutil.h"
+#include "app/base/dependencyregistry.h"
+#include "app/account/localstorageservice.h"
+#include "app/account/userservice.h"
 #include "support/coro.h"
 #include "support/fakesecurestore.h"
 #include "support/temphome.h"

@@ -3,9 +3,9 @@
 
 #include "desktopfixture.h"
 
-#include "app/controller/trayicon.h"
-#include "app/plugins/methodchannels.h"
-#include "app/plugins/zobasehelp/methodchannelzobasehelp.h"
+#include "app/desktop/trayicon.h"
+#include "app/desktop/console/methodchannels.h"
+#include "app/desktop/console/methodchannelzobasehelp.h"
 #include "support/coro.h"
 #include "support/testpaths.h"
 

@@ -1,6 +1,6 @@
 // The tray menu as data: which entries, in which order, with which labels, ticks and states.
 
-#include "app/controller/traymenu.h"
+#include "app/desktop/traymenu.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ QStringList labels(const QList<TrayMenuEntry> &menu)
 }
 
 // Entries by position, as the menu lays them out.
-enum Index { Show, Sep1, Nodes, SystemProxy, Tun, Service, Copy, Sep2, Port, Console, Exit, Count };
+enum Index { Show, Sep1, Nodes, SystemProxy, AllowLan, Tun, Service, Copy, Sep2, Port, Console, Exit, Count };
 
 }  // namespace
 
@@ -54,6 +54,7 @@ TEST(TrayMenu, HasEveryEntryInOrderWithItsTypeAndAction)
         {Type::Separator, Action::None},
         {Type::Submenu, Action::None},
         {Type::Checkbox, Action::SetAsSystemProxy},
+        {Type::Checkbox, Action::AllowLan},
         {Type::Checkbox, Action::SetAsTunProxy},
         {Type::Checkbox, Action::ServiceModeSwitch},
         {Type::Submenu, Action::None},
@@ -78,12 +79,11 @@ TEST(TrayMenu, HasEveryEntryInOrderWithItsTypeAndAction)
 TEST(TrayMenu, LabelsComeFromTheTextTableByLocale)
 {
     EXPECT_EQ(labels(buildTrayMenu(someState(), kChinese)),
-              (QStringList{"显示", "", "策略组", "设置为系统代理", "网卡模式", "安装服务", "复制命令行代理", "",
+              (QStringList{"显示", "", "策略组", "设置为系统代理", "允许局域网连接", "网卡模式", "安装服务", "复制命令行代理", "",
                            "服务端口:9899", "显示控制台", "退出"}));
-    // Only the port and console entries are fixed texts.
     EXPECT_EQ(labels(buildTrayMenu(someState(), kEnglish)),
-              (QStringList{"Show", "", "Policy Group", "Set as system proxy", "tunProxy", "install Service",
-                           "Copy command line proxy", "", "服务端口:9899", "显示控制台", "Exit"}));
+              (QStringList{"Show", "", "Policy Group", "Set as system proxy", "Allow LAN", "tunProxy", "install Service",
+                           "Copy command line proxy", "", "Service port: 9899", "Show console", "Exit"}));
 }
 
 TEST(TrayMenu, ConnectionLocksTunAndServiceAndUnlocksTheCopyCommands)
@@ -99,6 +99,7 @@ TEST(TrayMenu, ConnectionLocksTunAndServiceAndUnlocksTheCopyCommands)
         EXPECT_FALSE(menu[Show].disabled);
         EXPECT_FALSE(menu[Nodes].disabled);
         EXPECT_FALSE(menu[SystemProxy].disabled);
+        EXPECT_FALSE(menu[AllowLan].disabled);
         EXPECT_FALSE(menu[Exit].disabled);
     }
 }
@@ -130,12 +131,14 @@ TEST(TrayMenu, TicksFollowTheState)
     TrayMenuState state = someState();
     EXPECT_FALSE(buildTrayMenu(state)[Show].checked);
     EXPECT_FALSE(buildTrayMenu(state)[SystemProxy].checked);
+    EXPECT_FALSE(buildTrayMenu(state)[AllowLan].checked);
     EXPECT_FALSE(buildTrayMenu(state)[Tun].checked);
     EXPECT_FALSE(buildTrayMenu(state)[Console].checked);
-    state.windowVisible = state.systemProxyOn = state.tunChecked = state.consoleShown = true;
+    state.windowVisible = state.systemProxyOn = state.allowLan = state.tunChecked = state.consoleShown = true;
     const auto menu = buildTrayMenu(state);
     EXPECT_TRUE(menu[Show].checked);
     EXPECT_TRUE(menu[SystemProxy].checked);
+    EXPECT_TRUE(menu[AllowLan].checked);
     EXPECT_TRUE(menu[Tun].checked);
     EXPECT_TRUE(menu[Console].checked);
 }

@@ -1,8 +1,8 @@
 #include "app/platform/clipboard.h"
-#include "app/utils/architecture.h"
-#include "app/utils/platformstate.h"
-#include "app/utils/portutils.h"
-#include "app/utils/proxycommands.h"
+#include "app/platform/architecture.h"
+#include "app/platform/platformstate.h"
+#include "app/engine/portutils.h"
+#include "app/desktop/proxycommands.h"
 
 #include "support/coro.h"
 

@@ -131,7 +131,7 @@ TEST_F(WindowControllerTest, WithoutATrayClosingKeepsTheWindowAndOffersToQuit)
     ASSERT_TRUE(waitUntil([&] { return env.dialogs->asked.size() == 1 && env.windowController().windowVisible(); }));
     EXPECT_TRUE(env.window->visible);
     EXPECT_FALSE(env.window->calls.contains(QStringLiteral("hide")));
-    EXPECT_EQ(env.dialogs->asked[0].message, QString::fromUtf8(WindowController::kNoTrayMessage));
+    EXPECT_EQ(env.dialogs->asked[0].message, QStringLiteral("未找到系统托盘：窗口关闭后将无法再打开，所以窗口会保持显示。要退出 Vorta 吗？"));
     EXPECT_EQ(env.dialogs->asked[0].confirmLabel, QStringLiteral("退出"));
     EXPECT_FALSE(exited);
 

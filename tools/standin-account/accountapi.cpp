@@ -156,8 +156,8 @@ HttpResponse AccountApi::logout(const HttpRequest &request)
         return *error;
     bool present = false;
     const QString token = bearerToken(request, &present);
-    // The client forgets its token before it calls here, so a call without
-    // any token is an ordinary log-out; a token that is sent must be valid.
+    // The token that is sent names the session to end, and must be valid; a call
+    // without any token has no session to end and is answered like a real log-out.
     if (present && !m_store.closeSession(token))
         return refusal(kRetSessionExpired, kSessionExpired);
     return success(sysConfigJson(), QStringLiteral("退出成功"));

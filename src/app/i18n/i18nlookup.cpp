@@ -15,6 +15,14 @@ QString I18nLookup::text(const QString &key) const
     return I18n::text(key);
 }
 
+QString I18nLookup::fill(const QString &key, const QVariantMap &values) const
+{
+    I18n::Values pairs;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        pairs.append({it.key(), it.value().toString()});
+    return I18n::fill(key, pairs);
+}
+
 QString I18nLookup::locale() const
 {
     return I18n::localeName();

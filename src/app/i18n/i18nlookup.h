@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 namespace vorta {
 
@@ -13,6 +14,8 @@ public:
     static I18nLookup &instance();
 
     Q_INVOKABLE QString text(const QString &key) const;
+    // The text with its "@name" placeholders filled: I18n.fill("home_version", {version: "2.1.3"}).
+    Q_INVOKABLE QString fill(const QString &key, const QVariantMap &values) const;
     QString locale() const;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // Running a program with administrator rights; the operating system asks for the password.
 
-#include "app/utils/commandrunner.h"
+#include "app/platform/commandrunner.h"
 
 #include <QCoro/QCoroTask>
 #include <memory>

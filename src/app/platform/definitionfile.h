@@ -1,7 +1,7 @@
 #pragma once
 // Writing a service definition file: whole, atomically, readable by all and writable by its owner.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QByteArray>
 #include <QString>

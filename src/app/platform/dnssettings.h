@@ -2,7 +2,7 @@
 // The system's DNS servers. Before the first change the backend remembers what was there (in a
 // small file, so it survives a crash); restoring puts exactly that back.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

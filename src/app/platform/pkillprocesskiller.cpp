@@ -1,7 +1,7 @@
 #include "app/platform/pkillprocesskiller.h"
 
-#include "app/utils/commandrunner.h"
-#include "app/utils/logger.h"
+#include "app/platform/commandrunner.h"
+#include "app/base/logger.h"
 
 #include <QRegularExpression>
 #include <unistd.h>

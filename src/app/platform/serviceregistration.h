@@ -2,7 +2,7 @@
 // Registering the privileged service with the system's service manager (launchd on macOS,
 // systemd on Linux), and starting and stopping it there.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // The shell utilities the rest of the client calls: administrator rights and killing by name,
 // each through this platform's backend.
 
-#include "app/utils/commandrunner.h"
+#include "app/platform/commandrunner.h"
 
 #include <QCoro/QCoroTask>
 

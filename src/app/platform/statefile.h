@@ -2,7 +2,7 @@
 // A small JSON file that remembers what the user had before we changed a system setting. It is
 // written atomically (a crash never leaves half a file) and readable by its owner only.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QJsonObject>
 #include <QString>

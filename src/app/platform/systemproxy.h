@@ -5,7 +5,7 @@
 // With nothing remembered, cleaning switches off only what points at our own address: a proxy
 // the user set themselves is never ours to clear.
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

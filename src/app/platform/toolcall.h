@@ -1,8 +1,8 @@
 #pragma once
 // Running one platform tool and turning its outcome into a Status with a readable reason.
 
-#include "app/common/result.h"
-#include "app/utils/commandrunner.h"
+#include "app/base/result.h"
+#include "app/platform/commandrunner.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/platform/linux/gnomeproxy.h"
 #include "app/platform/linux/kdeproxy.h"
 #include "app/platform/unsupportedproxy.h"
-#include "app/utils/commandrunner.h"
+#include "app/platform/commandrunner.h"
 
 namespace vorta::linuxdesktop {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The network services that macOS's networksetup knows (Wi-Fi, Ethernet, ...).
 
-#include "app/common/result.h"
+#include "app/base/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/platform/macos/psprocessinspector.h"
 
-#include "app/utils/commandrunner.h"
+#include "app/platform/commandrunner.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

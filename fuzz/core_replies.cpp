@@ -1,0 +1,44 @@
+// The core's replies with any content: its configuration (GET /configs), its version (GET
+// /version) and its connection snapshots (GET /connections and the stream). Reading gives a record
+// or an error, never a crash, and a record read is written and read back unchanged.
+
+#include "app/engine/replies/clashcoreconfig.h"
+#include "app/engine/replies/clashcoreversion.h"
+#include "app/engine/replies/connect.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace vorta;
+using Json = nlohmann::json;
+
+namespace {
+
+template <typename Record>
+void roundTrip(const Result<Record> &record, const char *what)
+{
+    if (!record)
+        return;
+    const Json written = Json::parse(record->toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
+    const Result<Record> again = Record::fromJson(written);
+    if (!again || !(*again == *record)) {
+        std::fprintf(stderr, "%s changes when written and read back\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    const QByteArrayView text(bytes, qsizetype(size));
+    roundTrip(Connect::fromText(text), "connection snapshot");
+    (void)Connect::fromMessage(text);
+
+    const Json json = Json::parse(bytes, bytes + size, nullptr, false);
+    if (json.is_discarded())
+        return 0;
+    roundTrip(ClashCoreConfig::fromJson(json), "core configuration");
+    roundTrip(ClashCoreVersion::fromJson(json), "core version");
+    return 0;
+}

@@ -1,0 +1,11 @@
+#include "app/base/loghelper.h"
+
+namespace vorta {
+
+LogHelper &LogHelper::instance()
+{
+    static LogHelper helper;
+    return helper;
+}
+
+}  // namespace vorta
