@@ -55,6 +55,11 @@ public:
         ++m_counts->cleans;
         co_return co_await m_inner->cleanProxy();
     }
+    void setOwnAddress(QString host, int port) override
+    {
+        SystemProxy::setOwnAddress(host, port);
+        m_inner->setOwnAddress(host, port);
+    }
 
 private:
     std::unique_ptr<SystemProxy> m_inner;

@@ -5,6 +5,8 @@
 #include "app/settings/paths.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace vorta;
 using namespace vorta::test;
@@ -204,4 +206,49 @@ TEST_F(CoreEngineTest, CoreThatDiesWhileRunningIsNoLongerReportedRunning)
     m_service->process()->kill();
     EXPECT_TRUE(waitUntil([this] { return m_service->runningState() == RunningState::error; }));
     EXPECT_FALSE(m_service->clashServiceIsRuning());
+}
+
+TEST_F(CoreEngineTest, AnotherProgramOnOurPortsMovesTheCoreToFreeOnes)
+{
+    for (const bool onMixed : {true, false}) {
+        SCOPED_TRACE(onMixed ? "a listener on the mixed port" : "another controller on the API port");
+        run(m_service->stopClashCore());
+        m_statuses.clear();
+        // Another program holds one of our ports; a controller that is not ours refuses our secret.
+        const int taken = onMixed ? m_config->clashCoreMixedPort() : m_config->clashCoreApiPort();
+        QTcpServer other;
+        ASSERT_TRUE(other.listen(QHostAddress::LocalHost, quint16(taken)));
+        QObject::connect(&other, &QTcpServer::newConnection, [&other] {
+            while (QTcpSocket *socket = other.nextPendingConnection())
+                socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        });
+
+        startCore();
+        const int mixed = m_config->clashCoreMixedPort();
+        const int api = m_config->clashCoreApiPort();
+        EXPECT_NE(onMixed ? mixed : api, taken);
+        EXPECT_NE(mixed, api);
+        EXPECT_TRUE(m_statuses.contains(onMixed ? QStringLiteral("混合端口已更新为: %1").arg(mixed)
+                                                : QStringLiteral("API端口已更新为: %1").arg(api)))
+            << qPrintable(m_statuses.join('|'));
+        // The core we talk to listens where the home screen and the copied commands say.
+        EXPECT_EQ(m_core->clashCoreConfig().mixedPort, mixed);
+        EXPECT_EQ(m_core->proxyConfig().http, QStringLiteral("127.0.0.1:%1").arg(mixed));
+        EXPECT_EQ(m_config->clashCoreApiAddress(), QStringLiteral("127.0.0.1:%1").arg(api));
+    }
+}
+
+TEST_F(CoreEngineTest, ACoreThatCouldNotBindItsMixedPortIsNotReportedRunning)
+{
+    // The port is taken after the start-up file named it (another program was quicker).
+    ASSERT_TRUE(run(m_service->makeInitConfig()).ok());
+    m_config->setSelected(Files::makeInitProxyConfig());
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, quint16(m_config->clashCoreMixedPort())));
+
+    const Result<bool> started = run(m_service->startClashCore());
+    ASSERT_TRUE(started.ok());
+    EXPECT_FALSE(*started);
+    EXPECT_EQ(m_service->runningState(), RunningState::error);
+    EXPECT_EQ(m_statuses.last(), QStringLiteral("内核端口被占用: %1").arg(m_config->clashCoreMixedPort()));
 }

@@ -144,9 +144,10 @@ TEST_F(CoreTrafficTest, TheStreamDeliversSnapshots)
     socket->close();
 }
 
-TEST_F(CoreTrafficTest, SwitchingTheNodeRoutesNewTrafficThroughItAndEndsOnlyItsConnections)
+TEST_F(CoreTrafficTest, SwitchingTheNodeMovesExistingConnectionsToIt)
 {
-    // Rule mode: the "proxy" group. The connection through the other node survives the switch.
+    // Rule mode: the "proxy" group. Connections through the old node end (their programs
+    // reconnect through the new one); those already on the new node stay.
     ASSERT_TRUE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), QStringLiteral("Node B"))));
     QTcpSocket *viaB = openThroughCore();
     ASSERT_TRUE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), QStringLiteral("Node A"))));
@@ -154,19 +155,20 @@ TEST_F(CoreTrafficTest, SwitchingTheNodeRoutesNewTrafficThroughItAndEndsOnlyItsC
 
     run(m_global->switchNode(QStringLiteral("Node B")));
     const auto closed = [](QTcpSocket *socket) { return socket->state() == QAbstractSocket::UnconnectedState; };
-    EXPECT_TRUE(waitUntil([&] { return closed(viaB); }));
-    EXPECT_FALSE(closed(viaA));
-    openThroughCore();
+    EXPECT_TRUE(waitUntil([&] { return closed(viaA); }));
+    EXPECT_FALSE(closed(viaB));
+    QTcpSocket *nextB = openThroughCore();
     auto snapshot = run(m_core->fetchConnection());
     ASSERT_TRUE(snapshot.ok() && snapshot->has_value());
-    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node B")).size(), 1);  // the new one
-    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node A")).size(), 1);
+    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node B")).size(), 2);
+    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node A")).size(), 0);
 
-    // Global mode: the switch goes to the "GLOBAL" group, which then carries new traffic.
+    // Global mode: the switch goes to the "GLOBAL" group, which then carries new traffic; what
+    // still ran through the other node ends.
     ASSERT_TRUE(run(m_global->updateMode(QStringLiteral("global"))).ok());
     run(m_global->switchNode(QStringLiteral("Node A")));
-    EXPECT_TRUE(waitUntil([&] { return closed(viaA); }));
-    openThroughCore();
+    EXPECT_TRUE(waitUntil([&] { return closed(viaB) && closed(nextB); }));
+    QTcpSocket *globalA = openThroughCore();
     snapshot = run(m_core->fetchConnection());
     ASSERT_TRUE(snapshot.ok() && snapshot->has_value());
     const QStringList globalChain{QStringLiteral("Node A"), QStringLiteral("GLOBAL")};
@@ -174,7 +176,9 @@ TEST_F(CoreTrafficTest, SwitchingTheNodeRoutesNewTrafficThroughItAndEndsOnlyItsC
     EXPECT_TRUE(std::any_of(connections.begin(), connections.end(),
                             [&](const auto &connection) { return connection.chains == globalChain; }));
 
-    // A node the core does not know changes nothing and reports nothing.
+    // A node the core does not know changes nothing, closes nothing and reports nothing.
     run(m_global->switchNode(QStringLiteral("no such node")));
+    spin(std::chrono::milliseconds(200));
+    EXPECT_FALSE(closed(globalA));
     EXPECT_TRUE(m_global->errorMessage().isEmpty());
 }

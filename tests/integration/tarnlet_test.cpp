@@ -4,6 +4,7 @@
 #include "support/temphome.h"
 #include "support/testpaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,9 +97,9 @@ TEST(Tarnlet, TerminationSignalsRunTheExitSequenceAndEndWithStatusZero)
         EXPECT_GT(serviceKill, coreKill);
         const QStringList killCalls = lines(killed);
         const QString user = QString::number(::getuid());
-        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -x -U %1 core-linux").arg(user)))
+        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -U %1 -x core-linux").arg(user)))
             << qPrintable(killCalls.join(QLatin1Char('|')));
-        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -x -U %1 service-linux").arg(user)));
+        EXPECT_TRUE(killCalls.contains(QStringLiteral("-KILL -U %1 -x service-linux").arg(user)));
 
         if (LogHelper::enabled()) {
             // The developer log shows the order of the steps.
@@ -113,4 +114,48 @@ TEST(Tarnlet, TerminationSignalsRunTheExitSequenceAndEndWithStatusZero)
             EXPECT_LT(trayGone, windowGone);
         }
     }
+}
+
+TEST(Tarnlet, ASecondLaunchRaisesTheFirstAndEndsWithoutTouchingAnything)
+{
+    test::TempHome home;
+    const QString assets = home.makeAssets();
+    const QString killed = home.recordCommand(QStringLiteral("pkill"));
+    QDir().mkpath(home.configDir());
+    writeFile(home.configDir() + QStringLiteral("/.config.json"),
+              QStringLiteral(R"({"servicePort":%1})").arg(test::freePort()).toUtf8());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORTA_ASSETS_DIR"), assets);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VORTA_API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(test::freePort()));
+    environment.remove(QStringLiteral("VORTA_API_FALLBACK_URLS"));
+
+    test::ChildProcess first;
+    ASSERT_TRUE(first.start(test::binPath(QStringLiteral("tarnlet")), {}, environment));
+    const QString settingsFile = home.configDir() + QStringLiteral("/.config.json");
+    ASSERT_FALSE(first.waitForLineContaining(settingsFile, std::chrono::seconds(30)).isEmpty())
+        << qPrintable(first.allStdout()) << qPrintable(first.allStderr());
+    const QDateTime settingsWritten = QFileInfo(settingsFile).lastModified();
+
+    test::ChildProcess second;
+    ASSERT_TRUE(second.start(test::binPath(QStringLiteral("tarnlet")), {}, environment));
+    ASSERT_TRUE(second.waitForExit(std::chrono::seconds(20))) << qPrintable(second.allStderr());
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.allStdout().contains(QStringLiteral("already running: its window was brought to the front")))
+        << qPrintable(second.allStdout()) << qPrintable(second.allStderr());
+    // Nothing of the first one's was touched: no settings written, nothing killed, it still runs.
+    EXPECT_EQ(QFileInfo(settingsFile).lastModified(), settingsWritten);
+    EXPECT_TRUE(lines(killed).isEmpty());
+    EXPECT_TRUE(first.running());
+
+    first.signal(SIGTERM);
+    ASSERT_TRUE(first.waitForExit(std::chrono::seconds(30)));
+    EXPECT_EQ(first.exitCode(), 0);
+    // The lock goes with its process: the next launch is the client again.
+    test::ChildProcess third;
+    ASSERT_TRUE(third.start(test::binPath(QStringLiteral("tarnlet")), {}, environment));
+    EXPECT_FALSE(third.waitForLineContaining(settingsFile, std::chrono::seconds(30)).isEmpty());
+    third.signal(SIGTERM);
+    EXPECT_TRUE(third.waitForExit(std::chrono::seconds(30)));
 }

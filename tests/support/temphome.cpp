@@ -14,6 +14,7 @@ TempHome::TempHome()
     set("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.config")).toUtf8());
     set("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/.local/share")).toUtf8());
     set("XDG_CACHE_HOME", (m_dir.path() + QStringLiteral("/.cache")).toUtf8());
+    set("XDG_STATE_HOME", (m_dir.path() + QStringLiteral("/.local/state")).toUtf8());
     QDir().mkpath(m_dir.path() + QStringLiteral("/.config"));
 }
 

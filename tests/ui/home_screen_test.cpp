@@ -185,6 +185,22 @@ TEST(HomeScreenButton, RefusesWhileItCannotConnect)
     }
 }
 
+TEST(HomeScreenButton, DisconnectsEvenWhileTheAccountIsDisabled)
+{
+    ASSERT_FALSE(standin::url().isEmpty());
+    ScreenEnvironment env;
+    Home home(env, QStringLiteral("disabled@vorta.example"));
+    home.controller->updateStatus(ConnectionStatus::connected);
+    env.global().setConnected(true);
+
+    const QStringList shown = home.pressConnect();
+    EXPECT_FALSE(shown.contains(QStringLiteral("账号禁用,请刷新账号状态或重启软件"))) << shown.join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return env.global().statusMessage() == QStringLiteral("已断开连接"); }))
+        << env.global().statusMessage().toStdString();
+    EXPECT_EQ(home.controller->connectionStatusName(), QStringLiteral("disconnected"));
+    EXPECT_FALSE(env.global().connected());
+}
+
 TEST_F(HomeScreen, FailedNodeCheckKeepsTheButtonDisconnected)
 {
     Home home(env);

@@ -107,11 +107,16 @@ TEST_F(SettingsStore, StoredVersionDecidesWhetherTheDirectoryStartsAfresh)
         QDir(m_home.configDir()).removeRecursively();
         writeFile(config(QStringLiteral("proxy.yaml")), "generated");
         writeFile(config(QStringLiteral("geoip.dat")), "mine");
+        // What the user chose and what must still be put back survive any start.
+        writeFile(config(QStringLiteral("vorta.conf")), "[General]\nselectedNodeId=7\n");
+        writeFile(config(QStringLiteral(".system-proxy-backup.json")), "{\"backend\":\"gnome\"}");
         if (c.versionFile)
             writeFile(config(QStringLiteral(".version.json")), *c.versionFile);
 
         ConfigController controller;
         ASSERT_TRUE(controller.initConfig().ok());
+        EXPECT_EQ(readFile(config(QStringLiteral("vorta.conf"))), QByteArray("[General]\nselectedNodeId=7\n"));
+        EXPECT_EQ(readFile(config(QStringLiteral(".system-proxy-backup.json"))), QByteArray("{\"backend\":\"gnome\"}"));
 
         EXPECT_EQ(QFileInfo::exists(config(QStringLiteral("proxy.yaml"))), !c.wiped);
         EXPECT_EQ(readFile(config(QStringLiteral("geoip.dat"))), c.wiped ? QByteArray("geoip.dat") : QByteArray("mine"));

@@ -2,13 +2,14 @@
 // osascript, and the exact argument vectors of pkexec, bash and pkill (through recording fakes).
 
 #include "app/platform/linux/pkexecadminlauncher.h"
-#include "app/platform/linux/pkillprocesskiller.h"
+#include "app/platform/pkillprocesskiller.h"
 #include "app/platform/macos/adminscript.h"
 #include "app/platform/macos/osascriptadminlauncher.h"
-#include "app/platform/macos/psprocesskiller.h"
+#include "app/platform/macos/psprocessinspector.h"
 #include "support/coro.h"
 #include "support/fakeenv.h"
 
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -101,28 +102,48 @@ TEST(PkexecAdminLauncher, PassesTheArgumentsAsAVector)
                                                   QStringLiteral("-port"), QStringLiteral("9899"), QStringLiteral("a b; rm x")}}));
 }
 
-TEST(ProcessKiller, RunsThePipelineOnMacosAndPkillOnLinux)
+TEST(ProcessKiller, EndsOnlyThisUsersProcessesOfExactlyThatExecutable)
 {
     FakeEnv fakes;
-    macos::PsProcessKiller ps;
-    vorta::test::run(ps.killProcess(QStringLiteral("core-darwin")));
-    linuxdesktop::PkillProcessKiller pkill;
-    vorta::test::run(pkill.killProcess(QStringLiteral("core-linux")));
-    EXPECT_EQ(fakes.calls(),
-              (QList<QStringList>{
-                  {QStringLiteral("bash"), QStringLiteral("-c"),
-                   QStringLiteral("ps -ef | grep core-darwin | grep -v grep | awk '{print $2}' | xargs kill -9")},
-                  {QStringLiteral("pkill"), QStringLiteral("-KILL"), QStringLiteral("-x"), QStringLiteral("-U"),
-                   QString::number(::getuid()), QStringLiteral("core-linux")}}));
+    const QString user = QString::number(::getuid());
+    PkillProcessKiller macosKiller(16);
+    PkillProcessKiller linuxKiller(15);
+    vorta::test::run(macosKiller.killProcess(QStringLiteral("core-darwin")));
+    vorta::test::run(linuxKiller.killProcess(QStringLiteral("core-linux")));
+    // Longer than the name the kernel keeps: the command's first word must be that executable.
+    vorta::test::run(linuxKiller.killProcess(QStringLiteral("vorta-linux-amd64")));
+    EXPECT_EQ(fakes.calls(), (QList<QStringList>{
+                                 {"pkill", "-KILL", "-U", user, "-x", "core-darwin"},
+                                 {"pkill", "-KILL", "-U", user, "-x", "core-linux"},
+                                 {"pkill", "-KILL", "-U", user, "-f", "^([^ ]*/)?vorta-linux-amd64( |$)"},
+                             }));
+
+    // Names that are not plain executable names never reach pkill.
+    fakes.clearCalls();
+    for (const QString &name : {QStringLiteral("core; rm -rf ~"), QStringLiteral("$(id)"), QStringLiteral("a b"),
+                                QStringLiteral(".*"), QStringLiteral("-x"), QString()})
+        vorta::test::run(linuxKiller.killProcess(name));
+    EXPECT_TRUE(fakes.calls().isEmpty());
 }
 
-TEST(ProcessKiller, RefusesNamesThatAreNotPlainExecutableNames)
+TEST(ProcessInspector, MacosReadsOwnerStartAndExecutableFromPs)
 {
     FakeEnv fakes;
-    macos::PsProcessKiller ps;
-    for (const QString &name : {QStringLiteral("core; rm -rf ~"), QStringLiteral("$(id)"), QStringLiteral("a b"), QString()})
-        vorta::test::run(ps.killProcess(name));
-    EXPECT_TRUE(fakes.calls().isEmpty());
-    EXPECT_TRUE(macos::PsProcessKiller::isAcceptedName(QStringLiteral("service-darwin")));
-    EXPECT_TRUE(macos::PsProcessKiller::isAcceptedName(QStringLiteral("core_1.2-x")));
+    fakes.setState("ps", QJsonObject{{"processes", QJsonObject{
+        {"4242", "  501 Wed Dec 16 19:40:01 2026     /Applications/Vorta.app/Contents/core-darwin"},
+        {"77", "garbage"}}}});
+    macos::PsProcessInspector inspector;
+    const auto found = vorta::test::run(inspector.identify(4242));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->pid, 4242);
+    EXPECT_EQ(found->uid, 501u);
+    EXPECT_EQ(found->startToken, QStringLiteral("Wed Dec 16 19:40:01 2026"));
+    EXPECT_EQ(found->executable, QStringLiteral("/Applications/Vorta.app/Contents/core-darwin"));
+    EXPECT_EQ(fakes.calls().first(), (QStringList{"ps", "-o", "uid=,lstart=,comm=", "-p", "4242"}));
+
+    // No such process, or a line of another shape: nobody to end.
+    EXPECT_FALSE(vorta::test::run(inspector.identify(9999)).has_value());
+    EXPECT_FALSE(vorta::test::run(inspector.identify(77)).has_value());
+    EXPECT_FALSE(vorta::test::run(inspector.identify(0)).has_value());
+    EXPECT_EQ(fakes.calls().size(), 3) << "no call for pid 0";
 }

@@ -91,12 +91,41 @@ TEST_F(GnomeProxyTest, SetsManualProxyAndRestoresTheUsersOwnExactly)
     EXPECT_FALSE(QFileInfo::exists(stateFile()));
 }
 
-TEST_F(GnomeProxyTest, WithNothingRememberedCleaningSwitchesTheProxyOff)
+TEST_F(GnomeProxyTest, CleaningTwiceOrWithNothingRememberedLeavesTheUsersOwnProxyAlone)
 {
+    // The user's own manual proxy, on the same host as our core but another port.
     set("org.gnome.system.proxy mode", "'manual'");
+    set("org.gnome.system.proxy.http host", "'127.0.0.1'");
+    set("org.gnome.system.proxy.http port", "3128");
+    set("org.gnome.system.proxy ignore-hosts", "['localhost', 'corp.example']");
+    const QMap<QString, QString> users = snapshot();
+
+    // Exit cleans once through the proxy switch and once more when the core stops.
     GnomeProxy backend(stateFile(), DesktopUser::current());
+    for (const auto kind : {SystemProxy::Kind::Http, SystemProxy::Kind::Https, SystemProxy::Kind::Socks})
+        ASSERT_TRUE(run(backend.setProxy(kind, "127.0.0.1", 9788)).ok());
+    ASSERT_TRUE(run(backend.setBypass({"127.0.0.1", "*.local"})).ok());
     ASSERT_TRUE(run(backend.cleanProxy()).ok());
+    ASSERT_TRUE(run(backend.cleanProxy()).ok());
+    EXPECT_EQ(snapshot(), users);
+
+    // A fresh run that knows nothing of us touches nothing.
+    GnomeProxy unknown(stateFile(), DesktopUser::current());
+    ASSERT_TRUE(run(unknown.cleanProxy()).ok());
+    EXPECT_EQ(snapshot(), users);
+
+    // A crashed run's settings without its memory: only what points at our core goes, and the
+    // desktop leaves manual mode because nothing of the user's is left in it.
+    for (const char *kind : {"http", "https", "socks"}) {
+        set(QStringLiteral("org.gnome.system.proxy.%1 host").arg(kind), "'127.0.0.1'");
+        set(QStringLiteral("org.gnome.system.proxy.%1 port").arg(kind), "9788");
+    }
+    GnomeProxy afterCrash(stateFile(), DesktopUser::current());
+    afterCrash.setOwnAddress("127.0.0.1", 9788);
+    ASSERT_TRUE(run(afterCrash.cleanProxy()).ok());
     EXPECT_EQ(get("org.gnome.system.proxy mode"), "'none'");
+    EXPECT_EQ(get("org.gnome.system.proxy.http port"), "0");
+    EXPECT_EQ(get("org.gnome.system.proxy ignore-hosts"), "['localhost', 'corp.example']");
 }
 
 TEST_F(GnomeProxyTest, AMissingOrFailingGsettingsLosesNothing)

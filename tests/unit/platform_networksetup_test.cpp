@@ -113,16 +113,33 @@ TEST_F(NetworkSetupTest, SetsEveryEnabledServiceAndRestoresWhatTheUserHad)
     }
 }
 
-TEST_F(NetworkSetupTest, WithNothingRememberedCleaningSwitchesEveryProxyOff)
+TEST_F(NetworkSetupTest, WithNothingRememberedCleaningSwitchesOffOnlyWhatPointsAtUs)
 {
+    // A crashed run left Ethernet's web proxy on our core; Wi-Fi keeps the user's own proxy.
+    QJsonObject state = machine();
+    QJsonArray services = state["services"].toArray();
+    QJsonObject ethernet = services[1].toObject();
+    ethernet["web"] = proxy(true, "127.0.0.1", 9788);
+    ethernet["socksfirewall"] = proxy(true, "127.0.0.1", 1080);  // the user's, on another port
+    services[1] = ethernet;
+    state["services"] = services;
+    fakes.setState("networksetup", state);
+
+    macos::NetworkSetupProxy unknown(stateFile());
+    ASSERT_TRUE(run(unknown.cleanProxy()).ok());
+    EXPECT_EQ(fakes.state("networksetup"), state) << "without our address nothing is touched";
+
     macos::NetworkSetupProxy backend(stateFile());
+    backend.setOwnAddress("127.0.0.1", 9788);
     ASSERT_TRUE(run(backend.cleanProxy()).ok());
-    QList<QStringList> expected{call({"-listallnetworkservices"})};
-    for (const char *name : {"Wi-Fi", "Ethernet"}) {
-        for (const char *verb : {"-setwebproxystate", "-setsecurewebproxystate", "-setsocksfirewallproxystate"})
-            expected << call({verb, name, "off"});
-    }
-    EXPECT_EQ(fakes.calls(), expected);
+    const QJsonObject after = fakes.state("networksetup");
+    EXPECT_EQ(after["services"][0], state["services"][0]);
+    EXPECT_EQ(after["services"][1]["web"]["enabled"], false);
+    EXPECT_EQ(after["services"][1]["socksfirewall"], proxy(true, "127.0.0.1", 1080));
+    int switches = 0;
+    for (const QStringList &made : fakes.calls())
+        switches += made.value(1).endsWith("state") ? 1 : 0;
+    EXPECT_EQ(switches, 1);
 }
 
 TEST_F(NetworkSetupTest, AFailingToolLosesNothingOfTheUsersSettings)

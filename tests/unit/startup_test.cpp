@@ -15,12 +15,15 @@
 #include "app/platform/windowservice.h"
 #include "app/account/localstorageservice.h"
 #include "app/platform/architecture.h"
+#include "app/platform/commandrunner.h"
 
 #include "support/coro.h"
+#include "support/fakeenv.h"
 #include "support/temphome.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <typeindex>
@@ -135,6 +138,31 @@ TEST_F(LongLivedObjects, SettingsTroubleIsShownAndStartUpCarriesOn)
 
 TEST_F(LongLivedObjects, ExitSequenceStopsThenTakesDownTrayAndWindowThenFinishes)
 {
+    // The user's own manual proxy in GNOME's settings (a key file under the test's HOME).
+    test::FakeEnv fakes;
+    fakes.set("GSETTINGS_BACKEND", "keyfile");
+    const auto gsettings = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("gsettings"), arguments);
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    const QStringList keys{"org.gnome.system.proxy mode", "org.gnome.system.proxy ignore-hosts",
+                           "org.gnome.system.proxy.http host", "org.gnome.system.proxy.http port",
+                           "org.gnome.system.proxy.https host", "org.gnome.system.proxy.https port",
+                           "org.gnome.system.proxy.socks host", "org.gnome.system.proxy.socks port"};
+    const auto snapshot = [&] {
+        QStringList values;
+        for (const QString &key : keys)
+            values << gsettings(QStringList{"get"} + key.split(' '));
+        return values;
+    };
+    gsettings({"set", "org.gnome.system.proxy", "mode", "'manual'"});
+    gsettings({"set", "org.gnome.system.proxy.http", "host", "'127.0.0.1'"});
+    gsettings({"set", "org.gnome.system.proxy.http", "port", "3128"});
+    gsettings({"set", "org.gnome.system.proxy", "ignore-hosts", "['localhost', 'corp.example']"});
+    const QStringList users = snapshot();
+
     PlatformServices::setTray(std::make_unique<RecordingTray>());
     PlatformServices::setWindow(std::make_unique<RecordingWindow>());
     registerLongLivedObjects();
@@ -142,11 +170,16 @@ TEST_F(LongLivedObjects, ExitSequenceStopsThenTakesDownTrayAndWindowThenFinishes
     GlobalController &global = controllers().global();
     test::run(global.openProxy());
     ASSERT_TRUE(global.systemProxyOn());
+    const bool haveGsettings = !CommandRunner::resolve(QStringLiteral("gsettings")).isEmpty();
+    if (haveGsettings)
+        ASSERT_NE(snapshot(), users);
     QObject::connect(&global, &GlobalController::exitFinished, [] { g_calls << QStringLiteral("finished"); });
 
     test::run(global.handleExit());
 
     EXPECT_FALSE(global.systemProxyOn());
+    if (haveGsettings)
+        EXPECT_EQ(snapshot(), users) << "exit puts back exactly what the user had";
     EXPECT_EQ(g_calls, (QStringList{QStringLiteral("tray destroyed"), QStringLiteral("window destroyed"),
                                     QStringLiteral("finished")}));
     QFile killed(m_killed);
@@ -155,8 +188,8 @@ TEST_F(LongLivedObjects, ExitSequenceStopsThenTakesDownTrayAndWindowThenFinishes
     // Leftover core and service processes, core first (the core's own stop may kill by its
     // process name as well).
     const QString user = QString::number(::getuid());
-    const QStringList leftovers{QStringLiteral("-KILL -x -U %1 core-linux").arg(user),
-                                QStringLiteral("-KILL -x -U %1 service-linux").arg(user)};
+    const QStringList leftovers{QStringLiteral("-KILL -U %1 -x core-linux").arg(user),
+                                QStringLiteral("-KILL -U %1 -x service-linux").arg(user)};
     QStringList ours;
     for (const QString &kill : kills) {
         if (leftovers.contains(kill))

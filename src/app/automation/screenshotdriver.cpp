@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMouseEvent>
@@ -105,6 +106,8 @@ bool ScreenshotDriver::runStep(const QJsonObject &step)
 
     if (action == QLatin1String("wait"))
         return QDateTime::currentMSecsSinceEpoch() - m_stepStarted >= step.value(QStringLiteral("ms")).toInt();
+    if (action == QLatin1String("waitFile"))  // a launcher outside says when to go on
+        return QFileInfo::exists(step.value(QStringLiteral("path")).toString());
     if (action == QLatin1String("waitRoute"))
         return router.current() == route && window() && window()->isExposed();
     if (action == QLatin1String("waitItem")) {

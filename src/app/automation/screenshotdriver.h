@@ -16,6 +16,7 @@
 //      {"do": "navigate", "op": "push", "route": "/node"},  // push, replace or back
 //      {"do": "close"},                                     // the window's close button
 //      {"do": "mark", "name": "ready"},                     // "screenshot plan: mark ready <ns>"
+//      {"do": "waitFile", "path": "/tmp/go"},               // until a launcher creates the file
 //      {"do": "exit"}                                       // the normal exit sequence (SIGTERM)
 //    ]}
 //

@@ -1,8 +1,12 @@
 #include "app/connection/connectionservice.h"
 
+#include "app/base/detached.h"
 #include "app/base/logger.h"
 #include "app/connection/globalcontroller.h"
+#include "app/connection/startupreconciler.h"
 #include "app/engine/clashservice.h"
+#include "app/engine/configcontroller.h"
+#include "app/engine/corecontroller.h"
 #include "app/engine/servicecontroller.h"
 #include "app/i18n/failuretext.h"
 #include "app/i18n/i18n.h"
@@ -53,13 +57,56 @@ ConnectionService::ConnectionService(GlobalController &globalState, StatusCallba
 {
     if (!m_onStatus)
         m_onStatus = [](ConnectionStatus) {};
+    connect(&controllers().service(), &ClashService::coreLost, this,
+            [this] { startDetached(onCoreLost(), QStringLiteral("ConnectionService.onCoreLost")); });
+}
+
+// Our core ended by itself while the machine's traffic went through it: nothing may keep
+// pointing at it. The user sees why the connection is gone and can connect again.
+QCoro::Task<void> ConnectionService::onCoreLost()
+{
+    QPointer<ConnectionService> self(this);
+    if (!m_global.connected() && !m_global.systemProxyOn())
+        co_return;
+    const Status restored = co_await m_global.closeProxy();
+    if (!self)
+        co_return;
+    m_global.setConnected(false);
+    m_onStatus(ConnectionStatus::disconnected);
+    m_global.updateMsg(restored ? I18n::text("status_core_lost")
+                                : I18n::fill("status_core_lost_proxy_failed",
+                                             {{QStringLiteral("reason"), failureText(restored.error())}}));
+}
+
+// The core the desktop's traffic is about to go to must be ours: it answers our secret and
+// listens on the mixed port the system proxy will name.
+QCoro::Task<Status> ConnectionService::verifyOurCore()
+{
+    CoreController &core = controllers().core();
+    const Status read = co_await core.updateConfig();
+    const int expected = controllers().config().clashCoreMixedPort();
+    if (!read || core.clashCoreConfig().mixedPort != expected) {
+        const QString detail = read ? QStringLiteral("the core reports mixed port %1, not %2")
+                                          .arg(core.clashCoreConfig().mixedPort)
+                                          .arg(expected)
+                                    : read.error().text();
+        co_return Error::plain(QStringLiteral("not our core: ") + detail).said(I18n::text("error_core_not_ours"));
+    }
+    co_return Status{};
 }
 
 // ---- opening the home screen ----
 
 QCoro::Task<Status> ConnectionService::initCore()
 {
+    QPointer<ConnectionService> self(this);
     m_global.updateMsg(I18n::text("status_core_initialising"));
+    // A core left by a crashed run holds the ports until start-up has ended it.
+    if (StartupReconciler *reconciler = m_global.startupReconciler()) {
+        co_await reconciler->waitUntilDone();
+        if (!self)
+            co_return Error::plain(QStringLiteral("connection service gone"));
+    }
     const Status started = co_await m_hosts.forStart().startCore(m_global.coreModes());
     if (!started)
         co_return started;
@@ -111,7 +158,7 @@ QCoro::Task<void> ConnectionService::reloadClashCore()
         m_global.handleApiError(toldFailure("error_reload_failed", *failure));
 }
 
-QCoro::Task<Status> ConnectionService::connectSteps(CoreHost &host, bool &coreSwitched)
+QCoro::Task<Status> ConnectionService::connectSteps(CoreHost &host, bool &coreSwitched, bool &trafficAttempted)
 {
     QPointer<ConnectionService> self(this);
     const auto gone = [] { return Error::plain(QStringLiteral("connection service gone")); };
@@ -155,17 +202,33 @@ QCoro::Task<Status> ConnectionService::connectSteps(CoreHost &host, bool &coreSw
             co_return gone();
     }
 
-    // The traffic.
     if (!host.coreRunning())
         co_return CoreHost::coreNotRunningError();
+    if (coreSwitched) {
+        if (const Status ours = co_await verifyOurCore(); !ours)
+            co_return ours;
+        if (!self)
+            co_return gone();
+    }
+
+    // The traffic. From here a failure may have switched part of it: the roll-back switches it off.
+    trafficAttempted = true;
     co_return co_await host.trafficOn(m_global.coreModes());
 }
 
 // After a failed connect nothing stays half-switched: the core goes back to the start-up
 // configuration, and the host finds out where things stand.
-QCoro::Task<void> ConnectionService::rollBack(CoreHost &host, bool coreSwitched)
+QCoro::Task<void> ConnectionService::rollBack(CoreHost &host, bool coreSwitched, bool trafficAttempted)
 {
     QPointer<ConnectionService> self(this);
+    // A failed or timed-out switch (the service's "on") may have been carried out in part.
+    if (trafficAttempted) {
+        const Status off = co_await host.trafficOff(m_global.coreModes());
+        if (!self)
+            co_return;
+        if (!off)
+            consoleLine(QStringLiteral("connect roll-back: ") + off.error().text());
+    }
     if (coreSwitched) {
         const Status back = co_await host.stopClash();
         if (!self)
@@ -181,11 +244,12 @@ QCoro::Task<void> ConnectionService::startConnection()
     QPointer<ConnectionService> self(this);
     std::optional<Error> failure;
     bool coreSwitched = false;
+    bool trafficAttempted = false;
     try {
         m_onStatus(ConnectionStatus::connecting);
         m_global.updateMsg(I18n::text("status_connecting"));
         CoreHost &host = m_hosts.current();
-        const Status status = co_await connectSteps(host, coreSwitched);
+        const Status status = co_await connectSteps(host, coreSwitched, trafficAttempted);
         if (!self)
             co_return;
         if (status) {
@@ -196,7 +260,7 @@ QCoro::Task<void> ConnectionService::startConnection()
         }
         failure = status.error();
         m_onStatus(ConnectionStatus::disconnected);
-        co_await rollBack(host, coreSwitched);
+        co_await rollBack(host, coreSwitched, trafficAttempted);
         if (!self)
             co_return;
     } catch (const std::exception &error) {

@@ -42,12 +42,14 @@ public:
 
 private:
     QCoro::Task<Status> initCore();
-    QCoro::Task<Status> connectSteps(CoreHost &host, bool &coreSwitched);
+    QCoro::Task<Status> connectSteps(CoreHost &host, bool &coreSwitched, bool &trafficAttempted);
     // Has the host's core load "proxy.yaml"; `thenSwitchNode` starts the node switch after it
     // without waiting.
     QCoro::Task<Status> reloadCore(CoreHost &host, bool thenSwitchNode);
-    QCoro::Task<void> rollBack(CoreHost &host, bool coreSwitched);
+    QCoro::Task<void> rollBack(CoreHost &host, bool coreSwitched, bool trafficAttempted);
     void switchSelectedNode();
+    QCoro::Task<void> onCoreLost();
+    QCoro::Task<Status> verifyOurCore();
 
     GlobalController &m_global;
     StatusCallback m_onStatus;

@@ -15,17 +15,31 @@
 #include "app/settings/versionconfig.h"
 #include "app/startup/controllers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
 
 namespace vorta {
 
+QString GlobalController::proxyMemoryFile()
+{
+    return Paths::state() + QStringLiteral("/system-proxy.json");
+}
+
 GlobalController::GlobalController(std::unique_ptr<SystemProxy> proxyManager, QObject *parent)
     : ControllerBase(parent), m_proxyManager(std::move(proxyManager)), m_consoleHelper(std::make_unique<ZoBaseHelp>())
 {
+    // Earlier versions remembered the user's proxy inside the configuration folder, which an
+    // upgrade clears; it moves beside the journal.
+    const QString earlier = Paths::config() + QStringLiteral("/.system-proxy-backup.json");
+    if (QFileInfo::exists(earlier) && !QFileInfo::exists(proxyMemoryFile()) && QDir().mkpath(Paths::state()))
+        QFile::rename(earlier, proxyMemoryFile());
     if (!m_proxyManager)
-        m_proxyManager = SystemProxy::create(Paths::config() + QStringLiteral("/.system-proxy-backup.json"));
+        m_proxyManager = SystemProxy::create(proxyMemoryFile());
+    m_journal.load();
 }
 
 GlobalController::~GlobalController() = default;
@@ -150,6 +164,8 @@ void GlobalController::followHost(CoreHost &host)
 {
     connect(&host, &CoreHost::statusShown, this, &GlobalController::updateMsg);
     connect(&host, &CoreHost::errorShown, this, qOverload<const QString &>(&GlobalController::handleApiError));
+    // What the host changes on the machine goes into the journal this state keeps.
+    host.setJournal(&m_journal);
 }
 
 DesktopProxySwitch GlobalController::proxySwitchOf(std::function<GlobalController *()> find)
@@ -230,14 +246,21 @@ Error proxyFailure(const Error &error)
 
 QCoro::Task<Status> GlobalController::openProxy()
 {
+    // A connect still under way when exit began must not switch the desktop after exit put it back.
+    if (m_exiting)
+        co_return Error::plain(QStringLiteral("exiting"));
     const int port = controllers().config().clashCoreMixedPort();
     if (port != 0) {
         const QString host = QStringLiteral("127.0.0.1");
+        // Written before the first change: a crash half-way must still be put right.
+        m_journal.recordDesktopProxy(true, host, port);
         for (const auto kind : {SystemProxy::Kind::Http, SystemProxy::Kind::Https, SystemProxy::Kind::Socks}) {
             const Status status = co_await m_proxyManager->setProxy(kind, host, port);
             if (!status.ok()) {
                 // Put back what the user had, so nothing is left half-switched.
-                co_await m_proxyManager->cleanProxy();
+                const Status back = co_await m_proxyManager->cleanProxy();
+                if (back)
+                    m_journal.recordDesktopProxy(false);
                 setSystemProxyOn(false);
                 const Error failed = proxyFailure(status.error());
                 updateMsg(failureText(failed));
@@ -258,6 +281,8 @@ QCoro::Task<Status> GlobalController::closeProxy()
         updateMsg(failureText(failed));
         co_return failed;
     }
+    if (m_journal.entry().desktopProxyOn)
+        m_journal.recordDesktopProxy(false);
     setSystemProxyOn(false);
     co_return Status{};
 }
@@ -318,11 +343,19 @@ QCoro::Task<bool> GlobalController::switchNodeInCore(QString name)
 {
     CoreController &core = controllers().core();
     const bool taken = co_await core.fetchSetProxieGroup(coreModes().selectorGroup(), name);
+    // A selection the core refused changes where nothing goes: no connection has to move.
+    if (!taken)
+        co_return false;
     const auto snapshot = co_await core.fetchConnection();
     if (!snapshot.ok() || !snapshot.value())
         co_return taken;
+    // Connections through our groups that do not run through the new node still go through the
+    // old one; closing them makes their programs reconnect through the new node. Connections
+    // that go direct by rule, or already through the new node, stay.
     for (const auto &connection : snapshot.value()->connections) {
-        if (connection.chains.contains(name)) {
+        const bool throughGroup = connection.chains.contains(QStringLiteral("proxy")) ||
+                                  connection.chains.contains(QStringLiteral("GLOBAL"));
+        if (throughGroup && !connection.chains.contains(name)) {
             // Not awaited: the closes complete in any order after the switch.
             core.fetchCloseConnections(connection.id);
         }

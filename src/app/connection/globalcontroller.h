@@ -3,6 +3,7 @@
 // status line and the one-shot error, with the small operations that act on them.
 
 #include "app/account/records/nodemode.h"
+#include "app/settings/networkjournal.h"
 #include "app/base/controllerbase.h"
 #include "app/base/result.h"
 #include "app/engine/clashservice.h"
@@ -20,6 +21,7 @@
 
 namespace vorta {
 
+class StartupReconciler;
 class CoreHost;
 class ZoBaseHelp;
 
@@ -71,9 +73,16 @@ public:
     static QVariantMap nodeToVariant(const NodeMode &node);
 
     SystemProxy &proxyManager() { return *m_proxyManager; }
+    // What this client changed on the machine and has not put back yet.
+    NetworkJournal &journal() { return m_journal; }
+    // Where the system-proxy backend remembers the user's own settings.
+    static QString proxyMemoryFile();
+    // The start-up repair of what an earlier run left; none until init() has begun.
+    StartupReconciler *startupReconciler() const { return m_reconciler; }
     ZoBaseHelp &consoleHelper() { return *m_consoleHelper; }
 
-    // The status texts and errors of a core host go to the status line and the error text.
+    // The status texts and errors of a core host go to the status line and the error text; what
+    // it changes on the machine goes into the journal.
     void followHost(CoreHost &host);
     // The system-proxy switch of the core the client runs itself, bound to the global state that
     // `find` gives at the time of each use (the core process is created before it).
@@ -91,8 +100,8 @@ public:
     // Stores the choice, writes the configuration files again and has a running core load the
     // one in use. Failures reach the error text.
     QCoro::Task<void> allowLanSwitch(bool on);
-    // Points the core's selector group at the node and closes the connections through it.
-    // Swallows every error.
+    // Points the core's selector group at the node and closes the connections that still run
+    // through another node of our groups, so that traffic moves. Swallows every error.
     QCoro::Task<void> switchNode(QString name);
     QCoro::Task<Status> updateMode(QString mode);
     QCoro::Task<Status> updateNode();
@@ -142,9 +151,12 @@ private:
     void setProxyMode(const QString &mode);
     void setErrorCode(qint64 code);
 
+    NetworkJournal m_journal;
+    StartupReconciler *m_reconciler = nullptr;
     std::unique_ptr<SystemProxy> m_proxyManager;
     std::unique_ptr<ZoBaseHelp> m_consoleHelper;
     bool m_systemProxyOn = false;
+    bool m_exiting = false;
     QString m_statusMessage = I18n::text("status_not_connected");
     QString m_routeMode = QStringLiteral("sys");
     QString m_proxyMode = QStringLiteral("rule");

@@ -17,6 +17,7 @@
 #include "app/platform/trayservice.h"
 #include "app/platform/windowservice.h"
 #include "app/base/detached.h"
+#include "app/connection/startupreconciler.h"
 #include "app/base/logger.h"
 #include "app/platform/platformstate.h"
 #include "app/platform/unixsignalwatcher.h"
@@ -35,6 +36,9 @@ QCoro::Task<Status> GlobalController::init()
 {
     QPointer<GlobalController> self(this);
     watchExit();
+    // Known from the first moment, so that the home screen waits for it before it starts a core.
+    if (!m_reconciler)
+        m_reconciler = new StartupReconciler(*this, controllers().cc_service(), nullptr, this);
 
     // A settings problem goes to the status line. The steps after it read only the in-memory
     // settings, which always hold valid values, so start-up carries on: the tray and the window
@@ -45,6 +49,11 @@ QCoro::Task<Status> GlobalController::init()
     }
 
     co_await controllers().cc_service().initConfig();
+    if (!self)
+        co_return Status{};
+
+    // What a run that ended without its exit sequence left on the machine, put right first.
+    co_await m_reconciler->run();
     if (!self)
         co_return Status{};
 
@@ -86,6 +95,7 @@ void GlobalController::watchExit()
 QCoro::Task<void> GlobalController::handleExit()
 {
     QPointer<GlobalController> self(this);
+    m_exiting = true;
     co_await stopAllCore();
     if (!self)
         co_return;

@@ -1,12 +1,12 @@
 #include "app/engine/clashservice.h"
 
-#include "app/base/detached.h"
 #include "app/base/logger.h"
-#include "app/engine/clashname.h"
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
+#include "app/engine/portutils.h"
 #include "app/i18n/i18n.h"
-#include "app/platform/shell.h"
+#include "app/platform/processinspector.h"
+#include "app/settings/networkjournal.h"
 #include "app/settings/paths.h"
 
 #include <QCoroProcess>
@@ -15,12 +15,31 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <unistd.h>
 
 namespace vorta {
 
 namespace {
 constexpr auto kStartWait = std::chrono::seconds(10);      // fork and exec of the core
 constexpr auto kTerminateWait = std::chrono::seconds(3);  // a leftover core ending on SIGTERM
+constexpr int kPortTries = 50;
+
+// Free for our core: nothing listens on it on loopback.
+bool portFree(int port)
+{
+    if (port <= 0 || port > 65535)
+        return false;
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+int nextFreePort(int port, int avoid)
+{
+    for (int i = 0; i < kPortTries && (!portFree(port) || port == avoid); ++i)
+        port = findAvailablePort(port);
+    return port;
+}
 }  // namespace
 
 ClashService::ClashService(ConfigController &config, CoreController &core, DesktopProxySwitch proxy, QObject *parent)
@@ -47,6 +66,7 @@ QCoro::Task<Result<bool>> ClashService::initClashCoreConfig(CoreModes modes)
 {
     QPointer<ClashService> self(this);
     m_config.setSelected(Files::makeInitProxyConfig());
+    movePortsIfTaken();
     const Status written = co_await makeInitConfig(std::move(modes));
     if (!written)
         co_return written.error();
@@ -148,11 +168,24 @@ QCoro::Task<Result<bool>> ClashService::startClashCore()
     if (!self)
         co_return false;
     if (!settings) {
+        // A controller that refuses our secret is another program's, not our core's.
         consoleLine(QStringLiteral("startClashCore: ") + settings.error().text());
         setRunningState(RunningState::error);
         showStatus(I18n::text("status_core_error"));
         co_return false;
     }
+    // The core we talk to must be ours, listening on our mixed port: a core that could not bind
+    // it (another program holds it) carries no traffic.
+    if (core.clashCoreConfig().mixedPort != config.clashCoreMixedPort()) {
+        consoleLine(QStringLiteral("startClashCore: the core does not listen on mixed port %1 (it reports %2)")
+                        .arg(config.clashCoreMixedPort())
+                        .arg(core.clashCoreConfig().mixedPort));
+        setRunningState(RunningState::error);
+        showStatus(I18n::fill("status_core_port_taken", {{QStringLiteral("port"), QString::number(config.clashCoreMixedPort())}}));
+        co_return false;
+    }
+    if (NetworkJournal *record = m_journal)
+        record->markCoreVerified(config.clashCoreMixedPort(), config.clashCoreApiPort());
     setRunningState(RunningState::running);
     showStatus(I18n::text("status_core_reloaded_press_connect"));
     co_return true;
@@ -171,9 +204,13 @@ QCoro::Task<bool> ClashService::launch(const QString &program, const QStringList
         m_exitCode = status == QProcess::NormalExit ? code : -1;
         consoleLine(status == QProcess::NormalExit ? QStringLiteral("core exited with code %1").arg(code)
                                                    : QStringLiteral("core crashed"));
+        if (NetworkJournal *record = m_journal; record && record->entry().core && record->entry().core->pid == m_pid)
+            record->forgetCore();
         // A core that dies on its own while running leaves no core to talk to.
-        if (m_runningState == RunningState::running && !m_stopRequested)
+        if (m_runningState == RunningState::running && !m_stopRequested) {
             setRunningState(RunningState::error);
+            emit coreLost();
+        }
     });
     m_process = process;
     m_exitCode.reset();
@@ -190,7 +227,43 @@ QCoro::Task<bool> ClashService::launch(const QString &program, const QStringList
         consoleLine(QStringLiteral("core failed to start: ") + process->errorString());
         co_return false;
     }
+    co_await recordStarted(process);
     co_return true;
+}
+
+QCoro::Task<void> ClashService::recordStarted(QPointer<QProcess> process)
+{
+    m_pid = process->processId();
+    NetworkJournal *record = m_journal;
+    if (!record || m_pid <= 0)
+        co_return;
+    JournalCore core;
+    core.pid = m_pid;
+    core.executable = QFileInfo(process->program()).canonicalFilePath();
+    core.uid = ::getuid();
+    const auto identity = co_await ProcessInspector::create()->identify(core.pid);
+    if (identity)
+        core.startToken = identity->startToken;
+    const ConfigController &config = m_config;
+    core.mixedPort = config.clashCoreMixedPort();
+    core.apiPort = config.clashCoreApiPort();
+    if (process && process->state() != QProcess::NotRunning)
+        record->recordCore(core);
+}
+
+void ClashService::movePortsIfTaken()
+{
+    ConfigController &config = m_config;
+    const int mixed = nextFreePort(config.clashCoreMixedPort(), 0);
+    const int api = nextFreePort(config.clashCoreApiPort(), mixed);
+    if (mixed != config.clashCoreMixedPort()) {
+        config.setClashCoreMixedPort(mixed);
+        showStatus(I18n::fill("status_mixed_port", {{QStringLiteral("port"), QString::number(mixed)}}));
+    }
+    if (api != config.clashCoreApiPort()) {
+        config.setClashCoreApiPort(api);
+        showStatus(I18n::fill("status_api_port", {{QStringLiteral("port"), QString::number(api)}}));
+    }
 }
 
 QCoro::Task<void> ClashService::retireProcess()
@@ -251,12 +324,17 @@ QCoro::Task<void> ClashService::stopClashCore()
         if (!cleared)
             consoleLine(QStringLiteral("stopClashCore: ") + cleared.error().text());
     }
-    if (m_process && m_process->state() != QProcess::NotRunning)
-        m_process->terminate();
-    // Leftover cores of earlier runs go by name. Without the architecture the name is
-    // incomplete and would match too much.
-    if (!ClashName::arch().isEmpty())
-        startDetached(killProcess(ClashName::name()), QStringLiteral("killProcess"));  // not awaited
+    // Our own core, ended and waited for: whoever comes next (the service's core, a new start)
+    // needs its ports. Cores of other runs are ended at start-up and, by name, at exit.
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        QPointer<QProcess> process = m_process;
+        process->terminate();
+        const auto ended = co_await qCoro(process.data(), &QProcess::finished, kTerminateWait);
+        if (!self)
+            co_return;
+        if (!ended && process && process->state() != QProcess::NotRunning)
+            process->kill();
+    }
     setRunningState(RunningState::stoped);
 }
 

@@ -78,12 +78,17 @@ public:
 
 signals:
     void runningStateChanged();
+    // The core we run ended by itself while it was running (not stopped by us).
+    void coreLost();
 
 private:
     void setRunningState(RunningState state);
     CoreFileSettings fileSettings(const CoreModes &modes) const;
     QCoro::Task<void> retireProcess();
     QCoro::Task<bool> launch(const QString &program, const QStringList &arguments);
+    QCoro::Task<void> recordStarted(QPointer<QProcess> process);
+    // Another program on our mixed or controller port: our core moves to the next free ones.
+    void movePortsIfTaken();
     bool coreHasExited() const;
     Status writeConfig(const QString &path, const QString &text);
 
@@ -91,6 +96,7 @@ private:
     RunningState m_runningState = RunningState::stoped;
     QPointer<QProcess> m_process;
     std::optional<int> m_exitCode;
+    qint64 m_pid = 0;
     bool m_stopRequested = false;
     std::chrono::milliseconds m_startTimeout = std::chrono::seconds(30);
     std::chrono::milliseconds m_pollInterval = std::chrono::milliseconds(200);

@@ -42,7 +42,6 @@ Status writeWhole(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return Error::plain(QStringLiteral("无法写入文件: %1 (%2)").arg(path, file.errorString()))
             .said(I18n::text("error_config_write"));
-            .said(I18n::text("error_config_write"));
     return {};
 }
 
@@ -78,6 +77,25 @@ bool mustWipe()
     return ConfigController::compareVersions(QString::fromStdString(it->get<std::string>())) < 0;
 }
 
+// Starting afresh clears what older versions generated, never what the user chose or what we
+// must put back: the preferences (Qt's settings file and its lock) and the remembered system
+// proxy of a run that ended before it could restore it.
+Status wipeGenerated(const QString &dir)
+{
+    static const QStringList kept{QStringLiteral("vorta.conf"), QStringLiteral("vorta.conf.lock"),
+                                  QStringLiteral(".system-proxy-backup.json")};
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (kept.contains(entry.fileName()))
+            continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                                 : QFile::remove(entry.absoluteFilePath());
+        if (!removed)
+            return Error::plain(QStringLiteral("无法清理配置目录: %1").arg(dir)).said(I18n::text("error_config_write"));
+    }
+    return {};
+}
+
 struct GeoFile {
     QString (*source)();
     QString (*destination)();
@@ -99,8 +117,8 @@ Status ConfigController::initConfig()
 
     // An older application's directory (or one without a version record) starts afresh.
     if (QFileInfo(dir).isDir() && mustWipe()) {
-        if (!QDir(dir).removeRecursively())
-            return Error::plain(QStringLiteral("无法清理配置目录: %1").arg(dir)).said(I18n::text("error_config_write"));
+        if (Status wiped = wipeGenerated(dir); !wiped)
+            return wiped;
     }
     if (!QDir().mkpath(dir))
         return Error::plain(QStringLiteral("无法创建配置目录: %1").arg(dir)).said(I18n::text("error_config_write"));

@@ -17,6 +17,7 @@ namespace vorta {
 
 class ConfigController;
 class CoreController;
+class NetworkJournal;
 
 class CoreHost : public ControllerBase {
     Q_OBJECT
@@ -38,6 +39,10 @@ public:
     virtual QCoro::Task<void> settle();
     // At exit: the core goes down.
     virtual QCoro::Task<void> shutDown() = 0;
+
+    // Where the host records what it changes on the machine (its core, the traffic switch), so
+    // that the next start can put right what a crash left. None: nothing is recorded.
+    void setJournal(NetworkJournal *journal) { m_journal = journal; }
 
     // What the status line reads when no core runs, and the failure of a step that needs one.
     static QString coreNotRunningText() { return I18n::text("status_core_not_running"); }
@@ -64,6 +69,7 @@ protected:
 
     ConfigController &m_config;
     CoreController &m_core;
+    NetworkJournal *m_journal = nullptr;
 };
 
 }  // namespace vorta

@@ -1,5 +1,7 @@
 #include "app/engine/servicecontroller.h"
 
+#include "app/settings/networkjournal.h"
+
 // Installing and removing the privileged service, and the state that follows from it.
 
 #include "app/base/logger.h"
@@ -267,6 +269,14 @@ QCoro::Task<void> ServiceController::settle()
 
 QCoro::Task<void> ServiceController::shutDown()
 {
+    // "off" first: the service puts back the proxy and DNS it switched, as they were switched.
+    QPointer<ServiceController> self(this);
+    CoreModes modes;
+    if (m_journal && !m_journal->entry().serviceDns.isEmpty())
+        modes.routeMode = QStringLiteral("tun");
+    co_await fetchSetProxyStop(modes);
+    if (!self)
+        co_return;
     co_await fetchStop();
 }
 

@@ -1,5 +1,7 @@
 #include "app/engine/servicecontroller.h"
 
+#include "app/settings/networkjournal.h"
+
 // The HTTP side of the service client: one POST per operation, bounded in time so that a hung
 // service cannot hang the client.
 
@@ -214,9 +216,15 @@ QCoro::Task<Status> ServiceController::fetchSetProxy(CoreModes modes)
     body["https_port"] = port;
     body["socks_port"] = port;
     body["bypass"] = utf8(bypassText());
-    body["dns_ip"] = modes.tun() ? "198.18.0.2" : "";
+    const QString dns = modes.tun() ? QStringLiteral("198.18.0.2") : QString();
+    body["dns_ip"] = utf8(dns);
     body["dns_type"] = "";
     body["address"] = "127.0.0.1";
+    // Remembered before it is sent: a request that times out may still have been carried out.
+    if (m_journal) {
+        m_journal->setMode(QStringLiteral("service"));
+        m_journal->recordService(true, dns);
+    }
     const Reply reply = co_await post(QStringLiteral("on"), toBody(body));
     const Status status = replyStatus(QStringLiteral("on"), reply);
     if (!status)
@@ -233,6 +241,8 @@ QCoro::Task<Status> ServiceController::fetchSetProxyStop(CoreModes modes)
     const Status status = replyStatus(QStringLiteral("off"), reply);
     if (!status)
         consoleLine(QStringLiteral("Exception: ") + status.error().message);
+    else if (m_journal)
+        m_journal->recordService(false);
     co_return status;
 }
 

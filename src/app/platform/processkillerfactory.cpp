@@ -1,20 +1,14 @@
-// The one place that picks how processes are killed by name on this platform.
-#include "app/platform/processkiller.h"
-
-#ifdef Q_OS_MACOS
-#include "app/platform/macos/psprocesskiller.h"
-#else
-#include "app/platform/linux/pkillprocesskiller.h"
-#endif
+// The one place that picks how leftover processes are killed on this platform.
+#include "app/platform/pkillprocesskiller.h"
 
 namespace vorta {
 
 std::unique_ptr<ProcessKiller> ProcessKiller::create()
 {
 #ifdef Q_OS_MACOS
-    return std::make_unique<macos::PsProcessKiller>();
+    return std::make_unique<PkillProcessKiller>(16);  // MAXCOMLEN
 #else
-    return std::make_unique<linuxdesktop::PkillProcessKiller>();
+    return std::make_unique<PkillProcessKiller>(15);  // TASK_COMM_LEN - 1
 #endif
 }
 

@@ -17,6 +17,17 @@ QString Paths::config()
 {
     return join(QDir::homePath(), QStringLiteral(".config/vorta"));
 }
+QString Paths::state()
+{
+    const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return join(xdg, QStringLiteral("vorta"));
+#ifdef Q_OS_MACOS
+    return join(QDir::homePath(), QStringLiteral("Library/Application Support/vorta"));
+#else
+    return join(QDir::homePath(), QStringLiteral(".local/state/vorta"));
+#endif
+}
 QString Paths::assets()
 {
     return Environment::assetsDir();

@@ -7,6 +7,9 @@ namespace vorta {
 
 namespace Paths {
 QString config();     // ~/.config/vorta
+// What we changed on the machine and must put back, outside the folder an upgrade clears:
+// $XDG_STATE_HOME/vorta (~/.local/state/vorta) on Linux, ~/Library/Application Support/vorta on macOS.
+QString state();
 QString assets();     // the asset folder
 QString assetsBin();  // assets/bin
 QString assetsDep();  // assets/dep

@@ -24,10 +24,20 @@ QCoro::Task<SystemProxy *> DesktopProxy::backend()
 {
     if (!m_backend) {
         auto found = co_await detect(m_stateFile, m_user);
-        if (!m_backend)  // a concurrent first call may have finished meanwhile
+        if (!m_backend) {  // a concurrent first call may have finished meanwhile
             m_backend = std::move(found);
+            if (m_ownPort > 0)
+                m_backend->setOwnAddress(m_ownHost, m_ownPort);
+        }
     }
     co_return m_backend.get();
+}
+
+void DesktopProxy::setOwnAddress(QString host, int port)
+{
+    SystemProxy::setOwnAddress(host, port);
+    if (m_backend)
+        m_backend->setOwnAddress(host, port);
 }
 
 QCoro::Task<Status> DesktopProxy::setProxy(Kind kind, QString host, int port)

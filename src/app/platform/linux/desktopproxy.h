@@ -15,6 +15,7 @@ public:
     QCoro::Task<Status> setProxy(Kind kind, QString host, int port) override;
     QCoro::Task<Status> cleanProxy() override;
     QCoro::Task<Status> setBypass(QStringList hosts) override;
+    void setOwnAddress(QString host, int port) override;
 
     // The backend for the tools present now.
     static QCoro::Task<std::unique_ptr<SystemProxy>> detect(QString stateFile, DesktopUser user);

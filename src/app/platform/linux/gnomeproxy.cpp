@@ -42,6 +42,21 @@ QString schemaOf(SystemProxy::Kind kind)
     return kBase + QStringLiteral(".socks");
 }
 
+// The text of a GVariant string as gsettings prints it ('...' or "..."), unescaped.
+QString plainString(const QString &printed)
+{
+    if (printed.size() < 2 || printed.front() != printed.back() || (printed.front() != QLatin1Char('\'') && printed.front() != QLatin1Char('"')))
+        return printed;
+    QString text;
+    const QString inner = printed.mid(1, printed.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == QLatin1Char('\\') && i + 1 < inner.size())
+            ++i;
+        text += inner[i];
+    }
+    return text;
+}
+
 }  // namespace
 
 QString GnomeProxy::variantString(const QString &text)
@@ -89,6 +104,7 @@ QCoro::Task<Status> GnomeProxy::remember()
 
 QCoro::Task<Status> GnomeProxy::setProxy(Kind kind, QString host, int port)
 {
+    setOwnAddress(host, port);
     const Status remembered = co_await remember();
     if (!remembered)
         co_return remembered;
@@ -119,7 +135,7 @@ QCoro::Task<Status> GnomeProxy::cleanProxy()
     if (!stored)
         co_return stored.error();
     if (!stored->has_value())
-        co_return co_await set(kBase, QStringLiteral("mode"), variantString(QStringLiteral("none")));
+        co_return co_await cleanOwnProxy();
     const QJsonObject values = (*stored)->value(QStringLiteral("values")).toObject();
     for (const Setting &setting : kSettings) {
         const QString key = stateKey(setting);
@@ -131,6 +147,42 @@ QCoro::Task<Status> GnomeProxy::cleanProxy()
             co_return status;  // the file stays: nothing of the user's settings is lost
     }
     co_return m_state.remove();
+}
+
+
+QCoro::Task<Status> GnomeProxy::cleanOwnProxy()
+{
+    int ours = 0;
+    int others = 0;
+    for (const Kind kind : {Kind::Http, Kind::Https, Kind::Socks}) {
+        const QString schema = schemaOf(kind);
+        const Result<QString> host = co_await get(schema, QStringLiteral("host"));
+        if (!host)
+            co_return host.error();
+        const Result<QString> port = co_await get(schema, QStringLiteral("port"));
+        if (!port)
+            co_return port.error();
+        const QString hostText = plainString(*host);
+        if (!pointsAtUs(hostText, port->toInt())) {
+            others += hostText.isEmpty() ? 0 : 1;
+            continue;
+        }
+        ++ours;
+        Status status = co_await set(schema, QStringLiteral("host"), variantString(QString()));
+        if (status)
+            status = co_await set(schema, QStringLiteral("port"), QStringLiteral("0"));
+        if (!status)
+            co_return status;
+    }
+    // The desktop leaves manual mode only when nothing of the user's own is left in it.
+    if (ours == 0 || others > 0)
+        co_return Status{};
+    const Result<QString> mode = co_await get(kBase, QStringLiteral("mode"));
+    if (!mode)
+        co_return mode.error();
+    if (plainString(*mode) != QStringLiteral("manual"))
+        co_return Status{};
+    co_return co_await set(kBase, QStringLiteral("mode"), variantString(QStringLiteral("none")));
 }
 
 }  // namespace vorta::linuxdesktop

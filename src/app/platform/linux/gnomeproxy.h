@@ -24,6 +24,8 @@ private:
     QCoro::Task<Result<QString>> get(QString schema, QString key);
     QCoro::Task<Status> set(QString schema, QString key, QString value);
     QCoro::Task<Status> remember();
+    // With nothing remembered: only the proxies that point at our own address go.
+    QCoro::Task<Status> cleanOwnProxy();
 
     StateFile m_state;
     DesktopUser m_user;

@@ -76,6 +76,7 @@ QCoro::Task<Status> KdeProxy::remember()
 
 QCoro::Task<Status> KdeProxy::setProxy(Kind kind, QString host, int port)
 {
+    setOwnAddress(host, port);
     const Status remembered = co_await remember();
     if (!remembered)
         co_return remembered;
@@ -111,7 +112,7 @@ QCoro::Task<Status> KdeProxy::cleanProxy()
     if (!stored)
         co_return stored.error();
     if (!stored->has_value()) {
-        const Status status = co_await write(kProxyType, QStringLiteral("0"));
+        const Status status = co_await cleanOwnProxy();
         co_await notifyChange();
         co_return status;
     }
@@ -125,6 +126,33 @@ QCoro::Task<Status> KdeProxy::cleanProxy()
     }
     co_await notifyChange();
     co_return m_state.remove();
+}
+
+QCoro::Task<Status> KdeProxy::cleanOwnProxy()
+{
+    if (m_ownPort <= 0)
+        co_return Status{};
+    const QString address = m_ownHost + QLatin1Char(' ') + QString::number(m_ownPort);
+    const QStringList keys{QStringLiteral("httpProxy"), QStringLiteral("httpsProxy"), QStringLiteral("socksProxy")};
+    int ours = 0;
+    int others = 0;
+    for (const QString &key : keys) {
+        const Result<QString> value = co_await read(key);
+        if (!value)
+            co_return value.error();
+        // "http://127.0.0.1 9788": the scheme does not matter, the address does.
+        const QString withoutScheme = value->mid(value->indexOf(QLatin1String("://")) + 3);
+        if (value->isEmpty() || !value->contains(QLatin1String("://")) || withoutScheme != address) {
+            others += value->isEmpty() ? 0 : 1;
+            continue;
+        }
+        ++ours;
+        if (const Status status = co_await write(key, QString()); !status)
+            co_return status;
+    }
+    if (ours == 0 || others > 0)
+        co_return Status{};
+    co_return co_await write(kProxyType, QStringLiteral("0"));
 }
 
 }  // namespace vorta::linuxdesktop

@@ -21,6 +21,8 @@ private:
     // An empty value removes the key, which is how a key that was never set is restored.
     QCoro::Task<Status> write(QString key, QString value);
     QCoro::Task<Status> remember();
+    // With nothing remembered: only the proxies that point at our own address go.
+    QCoro::Task<Status> cleanOwnProxy();
     // Running programs re-read their proxy settings (best effort; KIO also reads them at start).
     QCoro::Task<void> notifyChange();
 

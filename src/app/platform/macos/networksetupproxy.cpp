@@ -118,6 +118,7 @@ QCoro::Task<Result<QStringList>> NetworkSetupProxy::rememberServices()
 
 QCoro::Task<Status> NetworkSetupProxy::setProxy(Kind kind, QString host, int port)
 {
+    setOwnAddress(host, port);
     const Result<QStringList> services = co_await rememberServices();
     if (!services)
         co_return services.error();
@@ -146,9 +147,16 @@ QCoro::Task<Status> NetworkSetupProxy::setBypass(QStringList hosts)
     co_return Status{};
 }
 
-QCoro::Task<Status> NetworkSetupProxy::switchOff(QString service)
+QCoro::Task<Status> NetworkSetupProxy::switchOffOwn(QString service)
 {
+    const Result<QJsonObject> now = co_await snapshot(service);
+    if (!now)
+        co_return now.error();
     for (const KindVerbs &verbs : kKinds) {
+        const QJsonObject info = now->value(QLatin1String(verbs.key)).toObject();
+        if (!info.value(QStringLiteral("enabled")).toBool() ||
+            !pointsAtUs(info.value(QStringLiteral("server")).toString(), info.value(QStringLiteral("port")).toInt()))
+            continue;
         const QStringList arguments{QString::fromLatin1(verbs.setState), service, QStringLiteral("off")};
         const Status status = co_await call(arguments);
         if (!status)
@@ -195,7 +203,7 @@ QCoro::Task<Status> NetworkSetupProxy::cleanProxy()
         if (!services)
             co_return services.error();
         for (const QString &service : *services) {
-            const Status status = co_await switchOff(service);
+            const Status status = co_await switchOffOwn(service);
             if (!status)
                 co_return status;
         }

@@ -22,7 +22,8 @@ private:
     QCoro::Task<Result<QStringList>> rememberServices();
     QCoro::Task<Result<QJsonObject>> snapshot(QString service);
     QCoro::Task<Status> restore(QString service, QJsonObject saved);
-    QCoro::Task<Status> switchOff(QString service);
+    // Nothing remembered: switches off only the proxies of the service that point at us.
+    QCoro::Task<Status> switchOffOwn(QString service);
 
     StateFile m_state;
 };

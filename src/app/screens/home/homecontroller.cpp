@@ -127,6 +127,12 @@ QCoro::Task<void> HomeController::handleButtonClick()
 {
     QPointer<HomeController> self(this);
     const RunningState service = controllers().cc_service().serviceStatus();
+    // Disconnecting is always possible: a disabled account (or one whose record never arrived)
+    // must not keep the machine's traffic on the proxy.
+    if (m_connectionStatus == ConnectionStatus::connected) {
+        co_await m_connectionService->stopConnection();
+        co_return;
+    }
     if (m_user.enable != 1) {
         m_global.handleApiError(I18n::text("home_account_disabled"));
         co_return;
@@ -141,10 +147,6 @@ QCoro::Task<void> HomeController::handleButtonClick()
     }
     if (m_connectionStatus == ConnectionStatus::connecting)
         co_return;
-    if (m_connectionStatus == ConnectionStatus::connected) {
-        co_await m_connectionService->stopConnection();
-        co_return;
-    }
 
     if (m_global.routeMode() == QStringLiteral("tun") && service != RunningState::running) {
         // Only the text: the code of an earlier error stays as it was.
