@@ -158,10 +158,13 @@ TEST_F(CoreTrafficTest, SwitchingTheNodeMovesExistingConnectionsToIt)
     EXPECT_TRUE(waitUntil([&] { return closed(viaA); }));
     EXPECT_FALSE(closed(viaB));
     QTcpSocket *nextB = openThroughCore();
-    auto snapshot = run(m_core->fetchConnection());
-    ASSERT_TRUE(snapshot.ok() && snapshot->has_value());
-    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node B")).size(), 2);
-    EXPECT_EQ(idsThrough(**snapshot, QStringLiteral("Node A")).size(), 0);
+    // The core drops a closed connection from its list a moment after the socket ends.
+    const auto throughNodes = [&](qsizetype viaA, qsizetype viaB) {
+        const auto snapshot = run(m_core->fetchConnection());
+        return snapshot.ok() && snapshot->has_value() && idsThrough(**snapshot, QStringLiteral("Node A")).size() == viaA &&
+               idsThrough(**snapshot, QStringLiteral("Node B")).size() == viaB;
+    };
+    EXPECT_TRUE(waitUntil([&] { return throughNodes(0, 2); }));
 
     // Global mode: the switch goes to the "GLOBAL" group, which then carries new traffic; what
     // still ran through the other node ends.
@@ -169,7 +172,7 @@ TEST_F(CoreTrafficTest, SwitchingTheNodeMovesExistingConnectionsToIt)
     run(m_global->switchNode(QStringLiteral("Node A")));
     EXPECT_TRUE(waitUntil([&] { return closed(viaB) && closed(nextB); }));
     QTcpSocket *globalA = openThroughCore();
-    snapshot = run(m_core->fetchConnection());
+    const auto snapshot = run(m_core->fetchConnection());
     ASSERT_TRUE(snapshot.ok() && snapshot->has_value());
     const QStringList globalChain{QStringLiteral("Node A"), QStringLiteral("GLOBAL")};
     const auto &connections = (*snapshot)->connections;
