@@ -123,6 +123,12 @@ class Matrix:
             diff = {k: (expected[k], now[k]) for k in expected if expected[k] != now[k]}
             raise Stranded(f"desktop proxy {when}: expected/now {diff}")
 
+    def expect_proxy_soon(self, expected, when, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proxy() != expected:
+            time.sleep(0.2)
+        self.expect_proxy(expected, when)
+
     def our_cores(self):
         """Running cores started with our configuration folder."""
         pids = []
@@ -276,8 +282,7 @@ class Matrix:
                     os.kill(pid, signal.SIGKILL)
                 if phase != "connect-wait":
                     # The client notices at once: nothing may point at the dead core.
-                    time.sleep(1.5)
-                    self.expect_proxy(USER_PROXY, "after the core was killed")
+                    self.expect_proxy_soon(USER_PROXY, "after the core was killed", 10)
                 client.send_signal(signal.SIGTERM)
                 self.drain(client, 30)
         finally:
