@@ -42,7 +42,6 @@ Status writeWhole(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return Error::plain(QStringLiteral("无法写入文件: %1 (%2)").arg(path, file.errorString()))
             .said(I18n::text("error_config_write"));
-            .said(I18n::text("error_config_write"));
     return {};
 }
 
