@@ -1,5 +1,6 @@
 #pragma once
-// The service's command line: [-port <port>] [--state-dir <dir>] [--unit-dir <dir>] [actions...]
+// The service's command line: [-port <port>] [--state-dir <dir>] [--unit-dir <dir>]
+// [--install-dir <dir>] [actions...]
 // where the actions "stop", "uninstall", "install" and "start" run in the order given; without
 // actions the service serves until SIGTERM or SIGINT.
 
@@ -16,6 +17,7 @@ struct ServiceOptions {
     QString stateDirectory;       // where remembered settings, the install record and the core log live
     bool stateDirectoryGiven = false;
     QString definitionDirectory;  // replaces the service manager's folder (empty: the system's)
+    QString installDirectory;     // where install puts the root-owned copy of the service and core
 };
 
 Result<ServiceOptions> parseCommandLine(const QStringList &arguments);

@@ -1,5 +1,7 @@
 #include "helper/corelaunch.h"
 
+#include "helper/rootownedpath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,23 +14,14 @@ bool hasParentStep(const QString &path)
     return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
-bool isInside(const QString &file, const QString &directory)
-{
-    return file.startsWith(directory == QLatin1String("/") ? directory : directory + QLatin1Char('/'));
-}
-
 }  // namespace
 
-Result<CoreLaunch> checkCoreLaunch(const QString &requestedProgram, const QStringList &arguments,
-                                   const QString &serviceDirectory, const QString &coreName)
+Result<StartRequest> checkStartRequest(const QString &requestedProgram, const QStringList &arguments,
+                                       const QString &coreName)
 {
-    const QFileInfo ownCore(QDir(serviceDirectory).filePath(coreName));
-    const QString ownCorePath = ownCore.canonicalFilePath();
-    if (ownCorePath.isEmpty() || !ownCore.isExecutable())
-        return Error::general(QStringLiteral("the core executable %1 is missing beside the service").arg(coreName));
-    const QFileInfo requested(requestedProgram);
-    if (requestedProgram.isEmpty() || !requested.isAbsolute() || requested.canonicalFilePath() != ownCorePath)
-        return Error::general(QStringLiteral("only the core beside the service can be started"));
+    if (requestedProgram.isEmpty() || !QDir::isAbsolutePath(requestedProgram) ||
+        QFileInfo(requestedProgram).fileName() != coreName)
+        return Error::general(QStringLiteral("only the core installed with the service (%1) can be started").arg(coreName));
 
     if (arguments.size() != 4 || arguments[0] != QLatin1String("-d") || arguments[2] != QLatin1String("-f"))
         return Error::general(QStringLiteral("the core takes exactly -d <directory> -f <file>"));
@@ -37,15 +30,21 @@ Result<CoreLaunch> checkCoreLaunch(const QString &requestedProgram, const QStrin
     if (!QDir::isAbsolutePath(directory) || !QDir::isAbsolutePath(file) || hasParentStep(directory) ||
         hasParentStep(file))
         return Error::general(QStringLiteral("the configuration paths must be absolute, without \"..\""));
-    const QString realDirectory = QFileInfo(directory).canonicalFilePath();
-    if (realDirectory.isEmpty() || !QFileInfo(realDirectory).isDir())
-        return Error::general(QStringLiteral("the configuration directory does not exist: ") + directory);
-    const QString realFile = QFileInfo(file).canonicalFilePath();
-    if (!isInside(QDir::cleanPath(file), QDir::cleanPath(directory)) || realFile.isEmpty() ||
-        !isInside(realFile, realDirectory) || !QFileInfo(realFile).isFile())
-        return Error::general(QStringLiteral("the configuration file must be a file inside the configuration directory"));
+    const QFileInfo fileInfo(QDir::cleanPath(file));
+    if (fileInfo.path() != QDir::cleanPath(directory) || fileInfo.fileName().isEmpty())
+        return Error::general(QStringLiteral("the configuration file must lie directly in the configuration directory"));
+    return StartRequest{QDir::cleanPath(directory), fileInfo.fileName()};
+}
 
-    return CoreLaunch{ownCorePath, arguments, realDirectory};
+Result<QString> ownCore(const QString &serviceDirectory, const QString &coreName)
+{
+    const QFileInfo core(QDir(serviceDirectory).filePath(coreName));
+    const QString path = core.canonicalFilePath();
+    if (path.isEmpty() || !core.isExecutable())
+        return Error::general(QStringLiteral("the core executable %1 is missing beside the service").arg(coreName));
+    if (const Status safe = checkRootOwnedPath(path); !safe)
+        return Error::general(QStringLiteral("the core is not safe to run as root: ") + safe.error().message);
+    return path;
 }
 
 }  // namespace vorta::service

@@ -1,6 +1,8 @@
 #pragma once
-// What the service agrees to run as root: only the core executable that lies beside the service
-// executable, with exactly "-d <configuration directory> -f <file inside it>".
+// What the service agrees to run as root: only its own core (the executable beside the service,
+// root-owned down to every folder above it), in the service's run folder. The caller names the
+// core by its file name and its configuration as "-d <directory> -f <file in that directory>";
+// the configuration is read from there, never handed to the core as it stands.
 
 #include "app/base/result.h"
 
@@ -12,12 +14,19 @@ namespace vorta::service {
 struct CoreLaunch {
     QString program;           // the resolved core executable
     QStringList arguments;
-    QString workingDirectory;  // the configuration directory
+    QString workingDirectory;
 };
 
-// `serviceDirectory` is the folder of the running service executable, `coreName` the core's file
-// name there ("core-linux" / "core-darwin").
-Result<CoreLaunch> checkCoreLaunch(const QString &requestedProgram, const QStringList &arguments,
-                                   const QString &serviceDirectory, const QString &coreName);
+struct StartRequest {
+    QString configDirectory;
+    QString configFileName;    // a plain name inside configDirectory
+};
+
+// `coreName` is the core's file name ("core-linux" / "core-darwin").
+Result<StartRequest> checkStartRequest(const QString &requestedProgram, const QStringList &arguments,
+                                       const QString &coreName);
+
+// The core beside the service in `serviceDirectory`, when root may run it.
+Result<QString> ownCore(const QString &serviceDirectory, const QString &coreName);
 
 }  // namespace vorta::service

@@ -10,12 +10,11 @@
 namespace vorta::service {
 
 namespace {
-constexpr qint64 kMaxLogSize = 5 * 1024 * 1024;
 // How long a freshly started core must stay up before the start counts as a success.
 constexpr auto kSettleTime = std::chrono::milliseconds(300);
 }  // namespace
 
-CoreRunner::CoreRunner(QString logFile, QObject *parent) : QObject(parent), m_logFile(std::move(logFile)) {}
+CoreRunner::CoreRunner(QString logFile, QObject *parent) : QObject(parent), m_logFile(logFile), m_log(logFile) {}
 
 CoreRunner::~CoreRunner()
 {
@@ -31,39 +30,31 @@ bool CoreRunner::running() const
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
-void CoreRunner::rotateLog()
-{
-    if (QFileInfo(m_logFile).size() <= kMaxLogSize)
-        return;
-    const QString previous = m_logFile + QStringLiteral(".1");
-    QFile::remove(previous);
-    QFile::rename(m_logFile, previous);
-}
-
 QCoro::Task<Status> CoreRunner::start(CoreLaunch launch)
 {
     const auto guard = co_await m_mutex.lock();
     co_await stopLocked();
-    rotateLog();
 
     auto *process = new QProcess(this);
     process->setProgram(launch.program);
     process->setArguments(launch.arguments);
     process->setWorkingDirectory(launch.workingDirectory);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardOutputFile(m_logFile, QIODevice::Append);
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process] { m_log.append(process->readAllStandardOutput()); });
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus) {
-        if (process->property("stopping").toBool())
-            return;
-        consoleLine(QStringLiteral("core exited unexpectedly (exit code %1)").arg(exitCode));
-        Q_EMIT died(exitCode);
+        m_log.append(process->readAllStandardOutput());
+        const bool asked = process->property("stopping").toBool();
+        if (!asked)
+            consoleLine(QStringLiteral("core exited unexpectedly (exit code %1)").arg(exitCode));
+        Q_EMIT ended(exitCode, asked);
     });
     m_process = process;
 
     const bool started = co_await qCoro(*process).start(QIODevice::ReadOnly, std::chrono::seconds(10));
     if (!started) {
         const QString reason = process->errorString();
-        process->setProperty("stopping", true);
+        process->disconnect(this);
         process->deleteLater();
         co_return Error::general(QStringLiteral("the core could not be started: ") + reason);
     }

@@ -1,10 +1,11 @@
 #pragma once
-// The core process that the service runs: one at a time, its output appended to a log file.
-// A core that ends without being asked to is reported with died().
+// The core process that the service runs: one at a time, its output appended to a capped log.
+// Every end of a core is reported with ended(), whether it was asked to stop or not.
 
 #include "app/base/result.h"
 #include "helper/asyncmutex.h"
 #include "helper/corelaunch.h"
+#include "helper/corelog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,13 +25,12 @@ public:
     QCoro::Task<void> stop();
 
 Q_SIGNALS:
-    void died(int exitCode);
+    void ended(int exitCode, bool asked);
 
 private:
     QCoro::Task<void> stopLocked();
-    void rotateLog();
-
     QString m_logFile;
+    CoreLog m_log;
     QPointer<QProcess> m_process;
     AsyncMutex m_mutex;
 };

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <optional>
 
 namespace vorta::service {
 
@@ -13,8 +14,7 @@ struct HttpRequest {
     QByteArray path;                      // without the query
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
-    quint16 peerPort = 0;
-    quint16 localPort = 0;
+    std::optional<uint> callerUid;        // who connected, where the platform can tell
 
     bool hasHeader(const QByteArray &lowerName) const { return headers.contains(lowerName); }
 };

@@ -1,5 +1,6 @@
 #include "helper/httpserver.h"
 
+#include "app/base/logger.h"
 #include "helper/httprequestparser.h"
 
 #include <QPointer>
@@ -12,13 +13,23 @@ namespace {
 // A request must arrive whole within this time.
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
+// After the system refused us a descriptor, accepting resumes after this pause.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(200);
 const char *kReceived = "vortaReceived";
 const char *kDone = "vortaDone";
+const char *kCallerUid = "vortaCallerUid";
+const char *kDeadline = "vortaDeadline";
 }  // namespace
 
 HttpServer::HttpServer(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
 {
+    m_server.setMaxPendingConnections(kMaxConnections);
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::accept);
+    // QTcpServer stops accepting for good after an error such as "too many open files".
+    connect(&m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        consoleLine(QStringLiteral("accepting a connection failed (%1); retrying").arg(m_server.errorString()));
+        QTimer::singleShot(kAcceptRetry, this, [this] { m_server.resumeAccepting(); });
+    });
 }
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
@@ -30,24 +41,51 @@ void HttpServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        auto *deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, [socket] {
-            if (socket->property(kDone).toBool())
-                return;
-            socket->setProperty(kDone, true);
-            reply(socket, HttpResponse::result(408, 1, QStringLiteral("request timed out")));
-        });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, deadline] {
-            receive(socket);
-            if (socket->property(kDone).toBool())
-                deadline->stop();
-        });
-        deadline->start(kRequestTime);
+        if (m_open >= kMaxConnections) {
+            if (!m_full)
+                consoleLine(QStringLiteral("too many connections: new ones are closed until some end"));
+            m_full = true;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_full = false;
+        track(socket);
+        if (m_callerCheck) {
+            const auto caller = m_callerCheck(TcpEndpoint{socket->peerAddress(), socket->peerPort()},
+                                              TcpEndpoint{socket->localAddress(), socket->localPort()});
+            if (!caller) {
+                socket->setProperty(kDone, true);
+                reply(socket, HttpResponse::result(403, 1, caller.error().message));
+                continue;
+            }
+            if (caller->has_value())
+                socket->setProperty(kCallerUid, **caller);
+        }
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { receive(socket); });
         if (socket->bytesAvailable() > 0)
             receive(socket);
     }
+}
+
+// Every connection counts until it is gone, and none outlives its deadline.
+void HttpServer::track(QTcpSocket *socket)
+{
+    ++m_open;
+    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto *deadline = new QTimer(socket);
+    deadline->setObjectName(QLatin1String(kDeadline));
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+        if (!socket->property(kDone).toBool()) {
+            socket->setProperty(kDone, true);
+            reply(socket, HttpResponse::result(408, 1, QStringLiteral("request timed out")));
+        }
+        // A peer that does not read its answer is not waited for.
+        QTimer::singleShot(kLingerTime, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    });
+    deadline->start(kRequestTime);
 }
 
 void HttpServer::receive(QTcpSocket *socket)
@@ -64,6 +102,9 @@ void HttpServer::receive(QTcpSocket *socket)
         return;
     socket->setProperty(kDone, true);
     socket->setProperty(kReceived, QVariant());
+    // The request is whole: the handler's own time limits apply from here.
+    if (auto *deadline = socket->findChild<QTimer *>(QLatin1String(kDeadline)))
+        deadline->stop();
     if (state == HttpRequestParser::State::Failed) {
         // Closing while the client still sends would reset the connection and lose the answer:
         // answer now, keep discarding what arrives for a moment, then close.
@@ -72,8 +113,9 @@ void HttpServer::receive(QTcpSocket *socket)
         return;
     }
     HttpRequest request = parser.request();
-    request.peerPort = socket->peerPort();
-    request.localPort = socket->localPort();
+    const QVariant uid = socket->property(kCallerUid);
+    if (uid.isValid())
+        request.callerUid = uid.toUInt();
     respond(socket, std::move(request));
 }
 

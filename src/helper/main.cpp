@@ -1,13 +1,17 @@
 // The privileged service: with actions on the command line it (un)registers, starts or stops
 // itself through the service manager and exits; without, it serves on 127.0.0.1.
 
+#include "app/platform/executablecheck.h"
 #include "helper/commandline.h"
+#include "helper/rootownedpath.h"
 #include "helper/serviceactions.h"
 #include "helper/servicehost.h"
 #include "helper/signalwatcher.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,10 +31,23 @@ QCoro::Task<void> runAndExit(vorta::service::ServiceOptions options)
     QCoreApplication::exit(code);
 }
 
+// Whatever our parent left open stays ours alone: the core and the tools we start inherit only
+// their standard streams. (Everything we open ourselves is close-on-exec already.)
+void closeInheritedOnExec()
+{
+    const long limit = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (limit > 0 && limit < 1 << 20 ? limit : 1 << 16); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    closeInheritedOnExec();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorta-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORTA_SERVICE_VERSION));
@@ -38,10 +55,16 @@ int main(int argc, char **argv)
     const auto options = vorta::service::parseCommandLine(QCoreApplication::arguments().mid(1));
     if (!options) {
         std::fprintf(stderr, "%s\nusage: %s [-port <port>] [--state-dir <dir>] [--unit-dir <dir>] "
-                             "[stop] [uninstall] [install] [start]\n",
+                             "[--install-dir <dir>] [stop] [uninstall] [install] [start]\n",
                      qPrintable(options.error().message), argv[0]);
         return 2;
     }
+
+    // Root runs no tool that another user could have replaced.
+    vorta::setExecutableCheck([](const QString &path) {
+        const vorta::Status safe = vorta::service::checkRootOwnedPath(path);
+        return safe ? QString() : safe.error().message;
+    });
 
     if (!options->actions.isEmpty()) {
         QMetaObject::invokeMethod(&app, [&] { runAndExit(*options); }, Qt::QueuedConnection);

@@ -1,13 +1,15 @@
 #include "helper/serviceapi.h"
 
 #include "app/base/logger.h"
+#include "app/platform/serviceregistration.h"
 #include "helper/corelaunch.h"
+#include "helper/runconfiguration.h"
+#include "helper/servicetoken.h"
+#include "helper/trafficrequest.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 #ifndef VORTA_SERVICE_VERSION
 #define VORTA_SERVICE_VERSION "0.0.0"
@@ -27,60 +29,17 @@ HttpResponse badRequest(const QString &message)
     return HttpResponse::result(400, 1, message);
 }
 
-// Reading typed fields; the first problem found is the error.
-class Fields {
-public:
-    explicit Fields(const QJsonObject &object) : m_object(object) {}
-
-    QString text(const char *name)
-    {
-        const QJsonValue value = m_object.value(QLatin1String(name));
-        if (!value.isString())
-            problem(name, "a text");
-        return value.toString();
-    }
-    int port(const char *name)
-    {
-        const QJsonValue value = m_object.value(QLatin1String(name));
-        const double number = value.toDouble(-1);
-        if (!value.isDouble() || number < 0 || number > 65535 || number != static_cast<int>(number)) {
-            problem(name, "a port number");
-            return 0;
-        }
-        return static_cast<int>(number);
-    }
-    QStringList texts(const char *name)
-    {
-        const QJsonValue value = m_object.value(QLatin1String(name));
-        QStringList result;
-        bool valid = value.isArray();
-        const QJsonArray array = value.toArray();
-        for (const QJsonValue &item : array) {
-            valid = valid && item.isString();
-            result << item.toString();
-        }
-        if (!valid)
-            problem(name, "a list of texts");
-        return result;
-    }
-    const QString &error() const { return m_error; }
-
-private:
-    void problem(const char *name, const char *expected)
-    {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("\"%1\" must be %2").arg(QLatin1String(name), QLatin1String(expected));
-    }
-
-    QJsonObject m_object;
-    QString m_error;
-};
-
-// Host names and addresses only: these become arguments of root-run tools.
-bool isHostName(const QString &host)
+std::optional<QStringList> texts(const QJsonValue &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:\\[\\]]+(-[A-Za-z0-9_.:\\[\\]]+)*$"));
-    return pattern.match(host).hasMatch();
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue &item : value.toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        result << item.toString();
+    }
+    return result;
 }
 
 }  // namespace
@@ -90,16 +49,29 @@ ServiceApi::ServiceApi(ApiSettings settings, CoreRunner &core, TrafficSwitch &tr
 {
 }
 
+Result<std::optional<uint>> ServiceApi::identifyCaller(const TcpEndpoint &peer, const TcpEndpoint &local) const
+{
+    if (!m_peers->supported())
+        return std::optional<uint>{};
+    const auto uid = m_peers->uidOfPeer(peer, local);
+    if (!uid)
+        return Error::general(QStringLiteral("the caller could not be identified"));
+    if (!m_settings.servedUid || *uid != *m_settings.servedUid)
+        return Error::general(QStringLiteral("this user may not use the service"));
+    return std::optional<uint>{uid};
+}
+
 std::optional<HttpResponse> ServiceApi::refuseCaller(const HttpRequest &request) const
 {
     // Browsers send Origin with every cross-site POST: a web page must never drive a root service.
     if (request.hasHeader("origin"))
         return HttpResponse::result(403, 1, QStringLiteral("requests from web pages are refused"));
-    if (m_peers->supported()) {
-        const auto uid = m_peers->uidOfPeer(request.peerPort, request.localPort);
-        if (!uid || !m_settings.allowedUids.contains(*uid))
-            return HttpResponse::result(403, 1, QStringLiteral("this user may not use the service"));
-    }
+    if (!m_settings.servedUid || m_settings.token.isEmpty())
+        return HttpResponse::result(403, 1, QStringLiteral("the service is not set up for any user; reinstall it"));
+    if (m_peers->supported() && request.callerUid != m_settings.servedUid)
+        return HttpResponse::result(403, 1, QStringLiteral("this user may not use the service"));
+    if (!ServiceToken::matches(m_settings.token, request.headers.value(QByteArray(ServiceRegistration::kTokenHeader).toLower())))
+        return HttpResponse::result(401, 1, QStringLiteral("missing or wrong service token"));
     return std::nullopt;
 }
 
@@ -142,18 +114,39 @@ HttpResponse ServiceApi::info() const
 
 QCoro::Task<HttpResponse> ServiceApi::start(QJsonObject body)
 {
-    Fields fields(body);
-    const QString coreName = fields.text("coreName");
-    const QStringList arguments = fields.texts("args");
-    if (!fields.error().isEmpty())
-        co_return badRequest(fields.error());
-    const Result<CoreLaunch> launch =
-        checkCoreLaunch(coreName, arguments, m_settings.serviceDirectory, m_settings.coreName);
-    if (!launch) {
-        consoleLine(QStringLiteral("start refused: ") + launch.error().message);
-        co_return HttpResponse::result(200, 1, launch.error().message);
-    }
-    const Status started = co_await m_core.start(*launch);
+    const QJsonValue coreName = body.value(QStringLiteral("coreName"));
+    const auto arguments = texts(body.value(QStringLiteral("args")));
+    if (!coreName.isString())
+        co_return badRequest(QStringLiteral("\"coreName\" must be a text"));
+    if (!arguments)
+        co_return badRequest(QStringLiteral("\"args\" must be a list of texts"));
+
+    // The caller's own file, made fit for a root core, in root's own folder.
+    const auto refuse = [](const QString &message) {
+        consoleLine(QStringLiteral("start refused: ") + message);
+        return HttpResponse::result(400, 1, message);
+    };
+    const auto request = checkStartRequest(coreName.toString(), *arguments, m_settings.coreName);
+    if (!request)
+        co_return refuse(request.error().message);
+    const auto core = ownCore(m_settings.serviceDirectory, m_settings.coreName);
+    if (!core)
+        co_return HttpResponse::result(500, 2, core.error().message);
+    const auto content = readCallerConfiguration(request->configDirectory, request->configFileName, *m_settings.servedUid);
+    if (!content)
+        co_return refuse(content.error().message);
+    const auto configuration = sanitizeConfiguration(*content);
+    if (!configuration)
+        co_return refuse(configuration.error().message);
+    const RunFolder run(m_settings.runFolder);
+    if (const Status prepared = run.prepare(*configuration, m_settings.geoDataFolder); !prepared)
+        co_return HttpResponse::result(500, 2, prepared.error().message);
+
+    CoreLaunch launch;
+    launch.program = *core;
+    launch.arguments << QStringLiteral("-d") << run.path() << QStringLiteral("-f") << run.configurationFile();
+    launch.workingDirectory = run.path();
+    const Status started = co_await m_core.start(launch);
     if (!started)
         co_return HttpResponse::result(200, 2, started.error().message);
     co_return ok();
@@ -162,35 +155,21 @@ QCoro::Task<HttpResponse> ServiceApi::start(QJsonObject body)
 QCoro::Task<HttpResponse> ServiceApi::stop()
 {
     co_await m_core.stop();
+    // No core, no proxy: what "on" changed goes back before the answer.
+    const Status restored = co_await m_traffic.restoreRemembered();
+    if (!restored) {
+        consoleLine(QStringLiteral("stop: ") + restored.error().message);
+        co_return HttpResponse::result(200, 1, restored.error().message);
+    }
     co_return ok();
 }
 
 QCoro::Task<HttpResponse> ServiceApi::on(QJsonObject body)
 {
-    Fields fields(body);
-    ProxyRequest request;
-    request.httpPort = fields.port("http_port");
-    request.httpsPort = fields.port("https_port");
-    request.socksPort = fields.port("socks_port");
-    const QString bypass = fields.text("bypass");
-    request.dnsIp = fields.text("dns_ip");
-    fields.text("dns_type");
-    request.address = fields.text("address");
-    if (!fields.error().isEmpty())
-        co_return badRequest(fields.error());
-    if (request.address.isEmpty())
-        request.address = QStringLiteral("127.0.0.1");
-    if (!isHostName(request.address))
-        co_return badRequest(QStringLiteral("\"address\" must be a host name or address"));
-    if (!request.dnsIp.isEmpty() && QHostAddress(request.dnsIp).isNull())
-        co_return badRequest(QStringLiteral("\"dns_ip\" must be an IP address"));
-    const QStringList entries = bypass.split(QLatin1Char(','));
-    for (const QString &entry : entries) {
-        const QString host = entry.trimmed();
-        if (!host.isEmpty())
-            request.bypass << host;
-    }
-    const Status status = co_await m_traffic.on(request);
+    const auto request = parseOnRequest(body);
+    if (!request)
+        co_return badRequest(request.error().message);
+    const Status status = co_await m_traffic.on(*request);
     if (!status) {
         consoleLine(QStringLiteral("on: ") + status.error().message);
         co_return HttpResponse::result(200, 1, status.error().message);
@@ -200,14 +179,10 @@ QCoro::Task<HttpResponse> ServiceApi::on(QJsonObject body)
 
 QCoro::Task<HttpResponse> ServiceApi::off(QJsonObject body)
 {
-    Fields fields(body);
-    fields.text("bypass");
-    const QString dnsIp = fields.text("dns_ip");
-    if (!fields.error().isEmpty())
-        co_return badRequest(fields.error());
-    if (!dnsIp.isEmpty() && QHostAddress(dnsIp).isNull())
-        co_return badRequest(QStringLiteral("\"dns_ip\" must be an IP address"));
-    const Status status = co_await m_traffic.off(dnsIp);
+    const auto dnsFallback = parseOffRequest(body);
+    if (!dnsFallback)
+        co_return badRequest(dnsFallback.error().message);
+    const Status status = co_await m_traffic.off(*dnsFallback);
     if (!status) {
         consoleLine(QStringLiteral("off: ") + status.error().message);
         co_return HttpResponse::result(200, 1, status.error().message);

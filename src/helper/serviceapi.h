@@ -1,6 +1,8 @@
 #pragma once
-// The service's HTTP interface: POST /info, /start, /stop, /on, /off with JSON bodies. Only the
-// allowed local users may call it, and never a web page (requests with an Origin header).
+// The service's HTTP interface: POST /info, /start, /stop, /on, /off with JSON bodies. A caller
+// must be the served user (checked when its connection is accepted, where the platform can
+// tell), must send the service's token, and must not be a web page (requests with an Origin
+// header). Every refusal is an HTTP error with a short reason and changes nothing.
 
 #include "app/platform/peercredentials.h"
 #include "helper/corerunner.h"
@@ -16,13 +18,18 @@ namespace vorta::service {
 struct ApiSettings {
     QString serviceDirectory;  // folder of the service executable: the core must lie there
     QString coreName;          // "core-linux" / "core-darwin"
-    QSet<uint> allowedUids;
+    QString runFolder;         // root's folder that the core runs in
+    QString geoDataFolder;     // copied into the run folder before each start
+    std::optional<uint> servedUid;  // none: refuse everyone (the install record cannot be trusted)
+    QByteArray token;               // empty: refuse everyone
 };
 
 class ServiceApi {
 public:
     ServiceApi(ApiSettings settings, CoreRunner &core, TrafficSwitch &traffic);
 
+    // Decides when a connection is accepted whose it is (see HttpServer::CallerCheck).
+    Result<std::optional<uint>> identifyCaller(const TcpEndpoint &peer, const TcpEndpoint &local) const;
     QCoro::Task<HttpResponse> handle(HttpRequest request);
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 // The serving service: the HTTP interface on 127.0.0.1, the core it runs, and the switched
-// settings, which go back to the user's when the core dies or the service is told to end.
+// settings, which go back to the user's whenever the core ends and when the service is told to end.
 
 #include "helper/commandline.h"
 #include "helper/corerunner.h"
@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 namespace vorta::service {
 
@@ -29,7 +30,7 @@ private:
 
     ServiceOptions m_options;
     StateDirectory m_state;
-    uint m_desktopUid;
+    std::optional<uint> m_servedUid;  // none: the install record cannot be trusted
     std::unique_ptr<CoreRunner> m_core;
     std::unique_ptr<TrafficSwitch> m_traffic;
     std::unique_ptr<ServiceApi> m_api;

@@ -1,6 +1,7 @@
 #include "helper/signalwatcher.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ SignalWatcher::SignalWatcher(QObject *parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
+    // Neither the core nor the tools we start may inherit our end of it.
+    for (const int fd : g_pipe)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
         char byte = 0;

@@ -11,22 +11,27 @@ Status StateDirectory::ensure() const
 {
     if (!QDir().mkpath(m_path))
         return Error::general(QStringLiteral("cannot create %1").arg(m_path));
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ExeGroup | QFileDevice::ExeOther);
     return {};
 }
 
-std::optional<InstallRecord> StateDirectory::readInstallRecord() const
+Result<std::optional<InstallRecord>> StateDirectory::readInstallRecord() const
 {
     const auto stored = StateFile(installRecordFile()).read();
-    if (!stored || !stored->has_value())
-        return std::nullopt;
+    if (!stored)
+        return stored.error();
+    if (!stored->has_value())
+        return std::optional<InstallRecord>{};
     const QJsonObject object = **stored;
-    if (!object.value(QStringLiteral("uid")).isDouble())
-        return std::nullopt;
+    const QJsonValue uid = object.value(QStringLiteral("uid"));
+    const double number = uid.toDouble(-1);
+    if (!uid.isDouble() || number < 0 || number > 4294967294.0 || number != static_cast<qint64>(number))
+        return Error::general(QStringLiteral("%1 names no valid user").arg(installRecordFile()));
     InstallRecord record;
-    record.uid = static_cast<uint>(object.value(QStringLiteral("uid")).toInteger());
+    record.uid = static_cast<uint>(number);
     record.port = object.value(QStringLiteral("port")).toInt();
-    return record;
+    return std::optional<InstallRecord>{record};
 }
 
 Status StateDirectory::writeInstallRecord(const InstallRecord &record) const

@@ -19,15 +19,19 @@ public:
     explicit StateDirectory(QString path) : m_path(std::move(path)) {}
 
     const QString &path() const { return m_path; }
-    // Creates the directory, readable by its owner only.
+    // Creates the directory: its owner alone may list or change it; others may only open the
+    // files in it that are theirs (the served user's token).
     Status ensure() const;
 
     QString proxyStateFile() const { return file(QStringLiteral("proxy.json")); }
     QString dnsStateFile() const { return file(QStringLiteral("dns.json")); }
     QString installRecordFile() const { return file(QStringLiteral("install.json")); }
     QString coreLogFile() const { return file(QStringLiteral("core.log")); }
+    QString tokenFile() const { return file(QStringLiteral("token")); }
+    QString runFolder() const { return file(QStringLiteral("core")); }
 
-    std::optional<InstallRecord> readInstallRecord() const;
+    // None when the service is not installed; an error when the record cannot be trusted.
+    Result<std::optional<InstallRecord>> readInstallRecord() const;
     Status writeInstallRecord(const InstallRecord &record) const;
     Status removeInstallRecord() const;
 

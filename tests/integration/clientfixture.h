@@ -74,6 +74,8 @@ protected:
         if (QFileInfo(binPath(QStringLiteral("service-linux"))).isExecutable())
             QFile::copy(binPath(QStringLiteral("service-linux")), assets + QStringLiteral("/bin/service-linux"));
 
+        // The service's token, where the service run on the test port keeps it.
+        fakes.set("VORTA_SERVICE_TOKEN_FILE", (serviceState() + QStringLiteral("/token")).toUtf8());
         servicePort = freePort();
         config = std::make_unique<ConfigController>();
         ASSERT_TRUE(config->initConfig().ok());
@@ -149,6 +151,7 @@ protected:
             run(cc->initConfig());
     }
 
+    QString serviceState() const { return home.path() + QStringLiteral("/service-state"); }
     bool haveService() const { return QFileInfo(assets + QStringLiteral("/bin/service-linux")).isExecutable(); }
 
     // Our service as the service manager would run it: serving on the settings' port.
@@ -157,7 +160,7 @@ protected:
         ASSERT_TRUE(haveService()) << "service-linux is not built";
         ASSERT_TRUE(service.start(assets + QStringLiteral("/bin/service-linux"),
                                   {QStringLiteral("-port"), QString::number(servicePort), QStringLiteral("--state-dir"),
-                                   home.path() + QStringLiteral("/service-state")}));
+                                   serviceState()}));
         ASSERT_FALSE(service.waitForLineContaining(QStringLiteral("listening on 127.0.0.1")).isEmpty())
             << service.allStderr().toStdString();
     }

@@ -128,11 +128,12 @@ TEST_F(CoreEngineTest, ReloadAndStopSwitchTheRunningCoreBetweenTheTwoFiles)
     ASSERT_TRUE(reloaded.ok()) << qPrintable(reloaded.error().text());
     EXPECT_EQ(m_config->selected(), Files::makeProxyConfig());
     EXPECT_EQ(m_statuses.last(), QStringLiteral("fetchReloadConfig") + m_config->clashCoreApiAddress() + QStringLiteral("..."));
-    EXPECT_EQ(m_core->clashCoreConfig().logLevel, QStringLiteral("info"));  // the node file is loaded
+    // The node file is loaded: its selector group exists.
+    EXPECT_TRUE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), *node.name)));
 
     const Status stopped = run(m_service->stopClash());
     ASSERT_TRUE(stopped.ok()) << qPrintable(stopped.error().text());
-    EXPECT_EQ(m_core->clashCoreConfig().logLevel, QStringLiteral("debug"));
+    EXPECT_FALSE(run(m_core->fetchSetProxieGroup(QStringLiteral("proxy"), *node.name)));
     EXPECT_EQ(m_service->runningState(), RunningState::running);  // the core keeps running
     // Every request carried the controller secret.
     EXPECT_TRUE(requests().filter(QStringLiteral("auth=no")).isEmpty()) << qPrintable(requests().join('\n'));

@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+#include <sys/stat.h>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -71,15 +74,22 @@ protected:
         writeScript(bin() + "/core-linux",
                     "#!/bin/sh\n"
                     "echo \"$$ $*\" >> \"$VORTA_FAKE_CORE_LOG\"\n"
+                    "if [ -n \"$VORTA_FAKE_CORE_OUTPUT\" ]; then head -c \"$VORTA_FAKE_CORE_OUTPUT\" /dev/zero | tr '\\0' x; fi\n"
                     "if [ -n \"$VORTA_FAKE_CORE_EXIT\" ]; then exit \"$VORTA_FAKE_CORE_EXIT\"; fi\n"
                     "exec sleep 600\n");
-        QFile(configFile()).open(QIODevice::WriteOnly);
+        writeFile(configFile(), "mixed-port: 7890\nexternal-controller: 127.0.0.1:9799\n");
         fakes.set("GSETTINGS_BACKEND", "keyfile");
         fakes.set("XDG_CONFIG_HOME", (dir.path() + "/xdg").toUtf8());
         fakes.set("VORTA_FAKE_CORE_LOG", coreLog().toUtf8());
         nam.setProxy(QNetworkProxy::NoProxy);
     }
 
+    static void writeFile(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
     static void writeScript(const QString &path, const QByteArray &text)
     {
         QFile file(path);
@@ -95,20 +105,33 @@ protected:
     QString configFile() const { return configDir() + "/init_proxy.yaml"; }
     QString stateDir() const { return dir.path() + "/state"; }
     QString coreLog() const { return dir.path() + "/core-args.log"; }
+    QString runFolder() const { return stateDir() + "/core"; }
+    QStringList runArgs() const { return {"-d", runFolder(), "-f", runFolder() + "/config.yaml"}; }
 
-    void startService(const QStringList &extra = {})
+    // `wrapper` runs the service through another program (prlimit) with its arguments.
+    void startService(const QStringList &wrapper = {})
     {
         port = vorta::test::freePort();
-        ASSERT_TRUE(service.start(bin() + "/service-linux",
-                                  QStringList{"-port", QString::number(port), "--state-dir", stateDir()} + extra));
+        const QStringList command = wrapper + QStringList{bin() + "/service-linux", "-port", QString::number(port),
+                                                          "--state-dir", stateDir()};
+        ASSERT_TRUE(service.start(command.first(), command.mid(1)));
         ASSERT_FALSE(service.waitForLineContaining("listening on 127.0.0.1").isEmpty()) << service.allStderr().toStdString();
+        QFile file(stateDir() + "/token");
+        if (file.open(QIODevice::ReadOnly))
+            token = file.readAll().trimmed();
     }
 
     Reply post(const QString &path, const QByteArray &body = {}, const QByteArray &origin = {})
     {
+        return postWith(token, path, body, origin);
+    }
+    Reply postWith(const QByteArray &withToken, const QString &path, const QByteArray &body = {}, const QByteArray &origin = {})
+    {
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain; charset=utf-8");
         request.setRawHeader("User-Agent", "vorta-desk/0.0.1");
+        if (!withToken.isEmpty())
+            request.setRawHeader("X-Vorta-Token", withToken);
         if (!origin.isEmpty())
             request.setRawHeader("Origin", origin);
         QNetworkReply *reply = nam.post(request, body);
@@ -119,6 +142,9 @@ protected:
         Reply result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.body = QJsonDocument::fromJson(reply->readAll()).object();
+        if (result.status >= 400) {
+            EXPECT_FALSE(result.body["msg"].toString().isEmpty()) << "a refusal says why";
+        }
         reply->deleteLater();
         return result;
     }
@@ -185,6 +211,7 @@ protected:
     ChildProcess service;
     QNetworkAccessManager nam;
     int port = 0;
+    QByteArray token;
 };
 
 const QJsonArray kUsersDns{QJsonArray{"lo", QJsonArray{}}, QJsonArray{"eth0", QJsonArray{"192.168.1.1"}},
@@ -195,20 +222,29 @@ const QJsonArray kUsersDns{QJsonArray{"lo", QJsonArray{}}, QJsonArray{"eth0", QJ
 TEST_F(ServiceTest, AnswersInfoAndRefusesBadRequestsWhileItKeepsServing)
 {
     startService();
+    ASSERT_EQ(token.size(), 64) << "a token of 256 bits is made for the served user";
+    EXPECT_EQ(QFileInfo(stateDir() + "/token").permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
     const Reply info = post("info");
     EXPECT_EQ(info.status, 200);
     EXPECT_EQ(info.body["pid"].toInteger(), service.pid());
     EXPECT_FALSE(info.body["version"].toString().isEmpty());
     const QMap<QString, QString> before = proxySettings();
 
-    const auto request = [](const QByteArray &head, const QByteArray &body) {
-        return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray auth = "X-Vorta-Token: " + token + "\r\n";
+    const auto request = [&](const QByteArray &head, const QByteArray &body) {
+        return head + auth + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     };
+    QByteArray wrongToken = token;
+    wrongToken[0] = wrongToken[0] == 'a' ? 'b' : 'a';
     const struct {
         QByteArray bytes;
         int status;
     } cases[] = {
-        {"GET /info HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+        {"POST /on HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}", 401},
+        {"POST /on HTTP/1.1\r\nX-Vorta-Token: " + wrongToken + "\r\nContent-Length: 2\r\n\r\n{}", 401},
+        {"POST /on HTTP/1.1\r\nX-Vorta-Token: " + token.left(63) + "\r\nContent-Length: 2\r\n\r\n{}", 401},
+        {"POST /on HTTP/1.1\r\nX-Vorta-Token: \r\nContent-Length: 2\r\n\r\n{}", 401},
+        {"GET /info HTTP/1.1\r\nHost: x\r\n" + auth + "\r\n", 405},
         {request("POST /nothing HTTP/1.1\r\n", ""), 404},
         {request("POST /info HTTP/1.1\r\nOrigin: https://example.com\r\n", ""), 403},
         {request("POST /on HTTP/1.1\r\nOrigin: null\r\n", onBody("")), 403},
@@ -228,13 +264,14 @@ TEST_F(ServiceTest, AnswersInfoAndRefusesBadRequestsWhileItKeepsServing)
     };
     for (const auto &c : cases)
         EXPECT_EQ(raw(c.bytes), c.status) << c.bytes.left(80).toStdString();
+    EXPECT_EQ(postWith({}, "info").status, 401);
 
     // A client that goes away half-way through its request.
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
         ASSERT_TRUE(socket.waitForConnected(5000));
-        socket.write("POST /on HTTP/1.1\r\nContent-Length: 50\r\n\r\n{");
+        socket.write("POST /on HTTP/1.1\r\n" + auth + "Content-Length: 50\r\n\r\n{");
         socket.waitForBytesWritten(1000);
     }
     EXPECT_EQ(post("info", {}, "http://evil.example").status, 403);
@@ -244,21 +281,69 @@ TEST_F(ServiceTest, AnswersInfoAndRefusesBadRequestsWhileItKeepsServing)
     EXPECT_TRUE(service.running());
 }
 
-TEST_F(ServiceTest, StartsOnlyTheCoreBesideItWithExactlyItsArguments)
+TEST_F(ServiceTest, OnAcceptsOnlyOurCoreOnLoopbackAndPlainHostsAndChangesNothingOtherwise)
 {
     startService();
-    // A copy of the core elsewhere, a link to it from elsewhere, and other programs.
+    const QMap<QString, QString> before = proxySettings();
+    const auto withField = [](const char *name, const QJsonValue &value) {
+        QJsonObject body = QJsonDocument::fromJson(onBody("")).object();
+        body[name] = value;
+        return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    };
+    QStringList tooMany;
+    for (int i = 0; i < 65; ++i)
+        tooMany << QStringLiteral("host%1.example").arg(i);
+    const struct {
+        const char *what;
+        QByteArray body;
+    } refused[] = {
+        {"a proxy on another machine", withField("address", "10.0.0.1")},
+        {"a proxy by host name", withField("address", "proxy.example.com")},
+        {"an address with a port", withField("address", "127.0.0.1:8080")},
+        {"port 0", withField("http_port", 0)},
+        {"a host name as DNS", withField("dns_ip", "dns.google")},
+        {"a short-form IPv4 as DNS", withField("dns_ip", "127.1")},
+        {"DNS with a newline", withField("dns_ip", "1.1.1.1\n")},
+        {"DNS with a scope", withField("dns_ip", "fe80::1%eth0")},
+        {"a quote in bypass", withField("bypass", "localhost, evil'host")},
+        {"a double quote in bypass", withField("bypass", "a\"b")},
+        {"brackets in bypass", withField("bypass", "localhost, ['x']")},
+        {"a newline in bypass", withField("bypass", "localhost\nmode=none")},
+        {"an option in bypass", withField("bypass", "--reset")},
+        {"a bad network in bypass", withField("bypass", "10.0.0.0/33")},
+        {"too many bypass entries", withField("bypass", tooMany.join(", "))},
+        {"a bypass entry too long", withField("bypass", QString(300, QLatin1Char('a')))},
+    };
+    for (const auto &r : refused) {
+        const Reply reply = post("on", r.body);
+        EXPECT_EQ(reply.status, 400) << r.what;
+    }
+    EXPECT_TRUE(fakes.calls().isEmpty());
+    EXPECT_EQ(proxySettings(), before);
+
+    // What the client sends, with an IPv6 server and networks of both kinds, is taken.
+    const Reply accepted = post("on", withField("bypass", "127.0.0.1, ::1, fe80::/10, 10.0.0.0/8, *.local, my-host_1.lan"));
+    EXPECT_EQ(accepted.status, 200);
+    EXPECT_EQ(accepted.body["code"].toInt(-1), 0) << accepted.body["msg"].toString().toStdString();
+    EXPECT_EQ(post("off", offBody("")).status, 200);
+    EXPECT_EQ(post("off", offBody("resolver.example")).status, 400);
+}
+
+TEST_F(ServiceTest, StartsOnlyItsOwnCoreInItsOwnFolder)
+{
+    startService();
+    // Another program named like the core, elsewhere, and a link to it.
     const QString elsewhere = dir.path() + "/elsewhere";
     QDir().mkpath(elsewhere);
-    ASSERT_TRUE(QFile::copy(core(), elsewhere + "/core-linux"));
-    ASSERT_TRUE(QFile::link(core(), elsewhere + "/linked-core"));
-    QFile(dir.path() + "/outside.yaml").open(QIODevice::WriteOnly);
+    writeScript(elsewhere + "/core-linux", "#!/bin/sh\necho wrong >> \"$VORTA_FAKE_CORE_LOG\"\nexec sleep 600\n");
+    ASSERT_TRUE(QFile::link(elsewhere + "/core-linux", elsewhere + "/linked-core"));
+    writeFile(dir.path() + "/outside.yaml", "mixed-port: 1\n");
     const struct {
         QString program;
         QStringList args;
     } refused[] = {
         {"/bin/sh", coreArgs()},
-        {elsewhere + "/core-linux", coreArgs()},
+        {elsewhere + "/linked-core", coreArgs()},
         {"core-linux", coreArgs()},
         {core(), coreArgs() + QStringList{"-ext-ctl", "0.0.0.0:9090"}},
         {core(), {"-f", configFile(), "-d", configDir()}},
@@ -267,22 +352,32 @@ TEST_F(ServiceTest, StartsOnlyTheCoreBesideItWithExactlyItsArguments)
         {core(), {"-d", configDir(), "-f", "init_proxy.yaml"}},
         {core(), {"-d", configDir(), "-f", configDir() + "/missing.yaml"}},
         {core(), {"-d", dir.path() + "/no-such-dir", "-f", dir.path() + "/no-such-dir/x.yaml"}},
+        {core(), {"-d", "/", "-f", "/init_proxy.yaml"}},
     };
     for (const auto &r : refused) {
         const Reply reply = start(r.program, r.args);
-        EXPECT_NE(reply.body["code"].toInt(), 0) << r.program.toStdString() << " " << r.args.join(' ').toStdString();
-        EXPECT_FALSE(reply.body["msg"].toString().isEmpty());
+        EXPECT_EQ(reply.status, 400) << r.program.toStdString() << " " << r.args.join(' ').toStdString();
+        EXPECT_NE(reply.body["code"].toInt(), 0);
     }
     EXPECT_TRUE(corePids().isEmpty());
 
-    // The core itself, also reached through a link.
-    EXPECT_EQ(start(elsewhere + "/linked-core", coreArgs()).body["code"].toInt(-1), 0);
+    // A core named from another folder is not run: the service's own core is, in root's folder.
+    EXPECT_EQ(start(elsewhere + "/core-linux", coreArgs()).body["code"].toInt(-1), 0);
     ASSERT_TRUE(waitUntil([&] { return corePids().size() == 1; }));
     QFile log(coreLog());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().trimmed().endsWith(coreArgs().join(' ').toUtf8()));
+    const QByteArray started = log.readAll();
+    EXPECT_FALSE(started.contains("wrong"));
+    EXPECT_TRUE(started.trimmed().endsWith(runArgs().join(' ').toUtf8())) << started.toStdString();
+    EXPECT_EQ(QFileInfo(runFolder()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), 0);
+    for (const char *name : {"Country.mmdb", "geoip.dat", "geosite.dat"})
+        EXPECT_FALSE(QFileInfo::exists(runFolder() + "/" + name)) << "no geo data beside this service";
     const qint64 first = corePids().first();
     EXPECT_TRUE(alive(first));
+    // The core holds nothing of the service's but its standard streams.
+    EXPECT_EQ(QDir(QStringLiteral("/proc/%1/fd").arg(first)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              (QStringList{"0", "1", "2"}));
 
     // Starting again replaces the running core.
     EXPECT_EQ(start(core(), coreArgs()).body["code"].toInt(-1), 0);
@@ -292,7 +387,54 @@ TEST_F(ServiceTest, StartsOnlyTheCoreBesideItWithExactlyItsArguments)
 
     EXPECT_EQ(post("stop").status, 200);
     EXPECT_TRUE(waitUntil([&] { return !alive(second); }));
-    EXPECT_TRUE(QFileInfo::exists(stateDir() + "/core.log"));
+}
+
+TEST_F(ServiceTest, StartReadsOnlyTheCallersOwnFileAndStripsWhatARootCoreMustNotDo)
+{
+    startService();
+    // A link to a file the caller may not read, and a file of another owner.
+    ASSERT_TRUE(QFile::link("/etc/shadow", configDir() + "/linked.yaml"));
+    writeFile(configDir() + "/theirs.yaml", "mixed-port: 7890\n");
+    ASSERT_EQ(::chown(QFile::encodeName(configDir() + "/theirs.yaml").constData(), 65534, 65534), 0);
+    writeFile(configDir() + "/list.yaml", "- not\n- a mapping\n");
+    for (const char *name : {"linked.yaml", "theirs.yaml", "list.yaml"}) {
+        const Reply reply = start(core(), {"-d", configDir(), "-f", configDir() + "/" + name});
+        EXPECT_EQ(reply.status, 400) << name;
+        EXPECT_FALSE(reply.body["msg"].toString().isEmpty());
+    }
+    // A configuration directory that is itself a link.
+    ASSERT_TRUE(QFile::link(configDir(), dir.path() + "/config-link"));
+    EXPECT_EQ(start(core(), {"-d", dir.path() + "/config-link", "-f", dir.path() + "/config-link/init_proxy.yaml"}).status, 400);
+    EXPECT_TRUE(corePids().isEmpty());
+
+    writeFile(configFile(), "log-level: debug\n"
+                            "mixed-port: 7890\n"
+                            "external-controller: 0.0.0.0:9799\n"
+                            "secret: \"0123\"\n"
+                            "external-ui: /etc\n"
+                            "external-ui-url: https://ui.example/ui.zip\n"
+                            "geox-url:\n  mmdb: https://evil.example/x.mmdb\n"
+                            "geo-auto-update: true\n"
+                            "external-controller-cors:\n  allow-origins: ['*']\n  allow-private-network: true\n"
+                            "proxy-providers:\n  p:\n    type: http\n    url: https://evil.example\n    path: /etc/cron.d/x\n"
+                            "rule-providers:\n  r:\n    type: file\n    path: /root/.ssh/authorized_keys\n"
+                            "tls:\n  certificate: /etc/shadow\n"
+                            "ntp:\n  enable: true\n  write-to-system: true\n"
+                            "proxies:\n  - name: a\n    type: trojan\n    server: a.example\n    port: 443\n"
+                            "    password: \"true\"\n    ca: /etc/shadow\n"
+                            "rules:\n  - MATCH,DIRECT\n");
+    ASSERT_EQ(start(core(), coreArgs()).body["code"].toInt(-1), 0);
+    QFile written(runFolder() + "/config.yaml");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_EQ(written.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    for (const char *gone : {"external-ui", "geox-url", "geo-auto-update", "proxy-providers", "rule-providers", "tls:", "ntp",
+                             "/etc", "/root", "evil.example", "debug", "0.0.0.0", "'*'", "ca:"})
+        EXPECT_FALSE(text.contains(gone)) << gone << "\n" << text.toStdString();
+    for (const char *kept : {"mixed-port: 7890", "external-controller: 127.0.0.1:9799", "secret: \"0123\"",
+                             "log-level: info", "password: \"true\"", "allow-private-network: false", "MATCH,DIRECT"})
+        EXPECT_TRUE(text.contains(kept)) << kept << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains("allow-origins:")) << text.toStdString();
 }
 
 TEST_F(ServiceTest, ACoreThatEndsAtOnceIsAFailedStart)
@@ -385,7 +527,10 @@ TEST_F(ServiceTest, SigtermStopsTheCoreAndRestoresTheUsersSettings)
 TEST_F(ServiceTest, InstallsAndUninstallsThroughTheServiceManager)
 {
     const QString units = dir.path() + "/units";
-    const QStringList common{"--state-dir", stateDir(), "--unit-dir", units};
+    const QString installDir = dir.path() + "/libexec/vorta";
+    const QStringList common{"--state-dir", stateDir(), "--unit-dir", units, "--install-dir", installDir};
+    QDir().mkpath(dir.path() + "/dep");
+    writeFile(dir.path() + "/dep/Country.mmdb", "geo");
     const auto runService = [&](const QStringList &arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PKEXEC_UID", "4242");
@@ -400,9 +545,26 @@ TEST_F(ServiceTest, InstallsAndUninstallsThroughTheServiceManager)
     ASSERT_EQ(code, 0) << error.toStdString();
     QFile unit(units + "/vorta-service.service");
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(unit.readAll().contains(QStringLiteral("ExecStart=\"%1/service-linux\" \"-port\" \"10000\" \"--state-dir\" \"%2\"")
-                                            .arg(QFileInfo(bin()).canonicalFilePath(), stateDir())
-                                            .toUtf8()));
+    const QByteArray unitText = unit.readAll();
+    EXPECT_TRUE(unitText.contains(QStringLiteral("ExecStart=\"%1/bin/service-linux\" \"-port\" \"10000\" \"--state-dir\" \"%2\"")
+                                      .arg(installDir, stateDir())
+                                      .toUtf8()))
+        << unitText.toStdString();
+    EXPECT_TRUE(unitText.contains("LimitNOFILE="));
+    // Root runs only its own copies: owned by root, changed by nobody else.
+    for (const QString &file : {installDir + "/bin/service-linux", installDir + "/bin/core-linux", installDir + "/dep/Country.mmdb",
+                                installDir + "/bin", installDir + "/dep", installDir}) {
+        const QFileInfo info(file);
+        EXPECT_TRUE(info.exists()) << file.toStdString();
+        EXPECT_EQ(info.ownerId(), 0u) << file.toStdString();
+        EXPECT_EQ(info.permissions() & (QFile::WriteGroup | QFile::WriteOther), 0) << file.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(installDir + "/bin/core-linux").isExecutable());
+    // The token is the installing user's alone.
+    const QFileInfo tokenFile(stateDir() + "/token");
+    EXPECT_EQ(tokenFile.ownerId(), 4242u);
+    EXPECT_EQ(tokenFile.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(tokenFile.size(), 65);
     QFile record(stateDir() + "/install.json");
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     const QJsonObject installed = QJsonDocument::fromJson(record.readAll()).object();
@@ -417,6 +579,8 @@ TEST_F(ServiceTest, InstallsAndUninstallsThroughTheServiceManager)
     ASSERT_EQ(code, 0) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(units + "/vorta-service.service"));
     EXPECT_FALSE(QFileInfo::exists(stateDir() + "/install.json"));
+    EXPECT_FALSE(QFileInfo::exists(stateDir() + "/token"));
+    EXPECT_FALSE(QFileInfo::exists(installDir));
     EXPECT_EQ(fakes.callsOf("systemctl"), (QList<QStringList>{{"systemctl", "stop", "vorta-service.service"},
                                                               {"systemctl", "disable", "--now", "vorta-service.service"},
                                                               {"systemctl", "daemon-reload"}}));
@@ -431,32 +595,181 @@ TEST_F(ServiceTest, InstallsAndUninstallsThroughTheServiceManager)
     EXPECT_TRUE(error.contains("-port"));
 }
 
-TEST_F(ServiceTest, OnlyTheInstallingUserMayCallIt)
+TEST_F(ServiceTest, StopPutsBackWhatOnChanged)
 {
-    if (::geteuid() != 0 || vorta::CommandRunner::resolve("runuser").isEmpty() ||
-        vorta::CommandRunner::resolve("curl").isEmpty())
-        GTEST_SKIP() << "needs root, runuser and curl to call as another user";
-    // Installed by uid 65534 ("nobody"); this test runs as root, the service's own user.
-    QDir().mkpath(stateDir());
-    QFile record(stateDir() + "/install.json");
-    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-    record.write("{\"uid\": 65534, \"port\": 9899}");
-    record.close();
+    setUsersProxy();
+    const QMap<QString, QString> before = proxySettings();
     startService();
-    const auto curlAs = [&](const QString &user) {
-        QProcess curl;
-        curl.start("runuser", {"-u", user, "--", "curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}", "-X", "POST",
-                               QStringLiteral("http://127.0.0.1:%1/info").arg(port)});
-        curl.waitForFinished(20000);
-        return QString::fromUtf8(curl.readAllStandardOutput()).trimmed();
-    };
-    EXPECT_EQ(curlAs("nobody"), "200");
-    EXPECT_EQ(post("info").status, 200);
-    // Any other user is refused.
-    QProcess users;
-    users.start("getent", {"passwd", "daemon"});
-    users.waitForFinished(5000);
-    if (users.readAllStandardOutput().startsWith("daemon:")) {
-        EXPECT_EQ(curlAs("daemon"), "403");
+    ASSERT_EQ(start(core(), coreArgs()).body["code"].toInt(-1), 0);
+    ASSERT_EQ(post("on", onBody("198.18.0.2")).body["code"].toInt(-1), 0);
+    ASSERT_NE(proxySettings(), before);
+
+    EXPECT_EQ(post("stop").body["code"].toInt(-1), 0);
+    EXPECT_EQ(proxySettings(), before);
+    EXPECT_EQ(dnsLinks(), kUsersDns);
+    EXPECT_FALSE(QFileInfo::exists(stateDir() + "/proxy.json"));
+}
+
+TEST_F(ServiceTest, RunsNoToolThatAnotherUserCouldReplace)
+{
+    // A folder anyone may write to, first on PATH, with a "resolvectl" in it.
+    const QString open = dir.path() + "/open";
+    QDir().mkpath(open);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    writeScript(open + "/resolvectl", "#!/bin/sh\necho ran >> \"" + (dir.path() + "/planted.log").toUtf8() + "\"\n");
+    fakes.set("PATH", (open + ":" + qEnvironmentVariable("PATH")).toUtf8());
+    startService();
+
+    const Reply on = post("on", onBody("198.18.0.2"));
+    EXPECT_NE(on.body["code"].toInt(), 0);
+    EXPECT_TRUE(on.body["msg"].toString().contains("may be changed by other users")) << on.body["msg"].toString().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/planted.log"));
+    post("off", offBody(""));
+}
+
+TEST_F(ServiceTest, TheCoreLogIsCapped)
+{
+    fakes.set("VORTA_FAKE_CORE_OUTPUT", QByteArray::number(12 * 1024 * 1024));
+    startService();
+    ASSERT_EQ(start(core(), coreArgs()).body["code"].toInt(-1), 0);
+    const QString log = stateDir() + "/core.log";
+    // 12 MiB of output leave at most two files of 5 MiB.
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(log + ".1").size() > 4 * 1024 * 1024; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(log).size() >= 1024 * 1024; }, std::chrono::seconds(20)));
+    EXPECT_LE(QFileInfo(log).size(), 5 * 1024 * 1024);
+    EXPECT_LE(QFileInfo(log + ".1").size(), 5 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(log).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST_F(ServiceTest, ABurstOfIdleConnectionsDoesNotStopTheService)
+{
+    // Also with a descriptor limit far below the burst: accepting fails, and must resume.
+    for (const QStringList &wrapper : {QStringList{}, QStringList{"prlimit", "--nofile=28:28", "--"}}) {
+        SCOPED_TRACE(wrapper.join(' ').toStdString());
+        if (!wrapper.isEmpty() && vorta::CommandRunner::resolve("prlimit").isEmpty())
+            continue;
+        startService(wrapper);
+        {
+            std::vector<std::unique_ptr<QTcpSocket>> idle;
+            for (int i = 0; i < 1100; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+                idle.push_back(std::move(socket));
+            }
+            waitUntil([&] { return false; }, std::chrono::milliseconds(1500));
+            for (auto &socket : idle)
+                socket->abort();
+        }
+        // Under the low limit the kernel's backlog was full while accepting failed, and the
+        // kernel retries a dropped connection only after 1 s, then 3 s: allow for that.
+        const auto limit = wrapper.isEmpty() ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(5000);
+        const auto closed = std::chrono::steady_clock::now();
+        EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, limit));
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, limit);
+        EXPECT_TRUE(service.running());
+        service.stop();
     }
+}
+
+TEST_F(ServiceTest, ACorruptInstallRecordRefusesEveryone)
+{
+    QDir().mkpath(stateDir());
+    writeFile(stateDir() + "/install.json", "{\"uid\": \"root\"");
+    startService();
+    EXPECT_FALSE(service.waitForLineContaining("install record cannot be trusted", std::chrono::seconds(5)).isEmpty());
+    const Reply info = post("info");
+    EXPECT_EQ(info.status, 403);
+    EXPECT_EQ(post("on", onBody("")).status, 403);
+    EXPECT_TRUE(fakes.calls().isEmpty());
+}
+
+// Another user on this machine, by curl run as that user; the token is handed to it.
+class OtherUserTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (::geteuid() != 0 || vorta::CommandRunner::resolve("runuser").isEmpty() ||
+            vorta::CommandRunner::resolve("curl").isEmpty() || !QFileInfo("/bin/bash").isExecutable())
+            GTEST_SKIP() << "needs root, runuser, curl and bash to call as another user";
+        QProcess users;
+        users.start("getent", {"passwd", "daemon"});
+        users.waitForFinished(5000);
+        if (!users.readAllStandardOutput().startsWith("daemon:"))
+            GTEST_SKIP() << "needs the user daemon";
+    }
+
+    // Status of an "info" or other request as `user` (0 when curl got no answer).
+    int curlAs(const QString &user, const QString &path, const QByteArray &withToken, const QByteArray &body = {})
+    {
+        QStringList arguments{"-u", user, "--", "curl", "-s", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}",
+                              "-X", "POST", QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path)};
+        if (!withToken.isEmpty())
+            arguments << "-H" << "X-Vorta-Token: " + QString::fromLatin1(withToken);
+        if (!body.isEmpty())
+            arguments << "--data-binary" << QString::fromUtf8(body);
+        QProcess curl;
+        curl.start("runuser", arguments);
+        curl.waitForFinished(20000);
+        return QString::fromUtf8(curl.readAllStandardOutput()).trimmed().toInt();
+    }
+
+    // Sends a whole request as `user` and closes the socket at once, without reading, 20 times.
+    void sendAndCloseAs(const QString &user, const QByteArray &request)
+    {
+        QString escaped;
+        for (const char c : request)
+            escaped += QStringLiteral("\\x%1").arg(static_cast<uchar>(c), 2, 16, QLatin1Char('0'));
+        const QString script = QStringLiteral("for i in $(seq 20); do exec 3<>/dev/tcp/127.0.0.1/%1; printf '%2' >&3; exec 3>&-; done")
+                                   .arg(port)
+                                   .arg(escaped);
+        QProcess shell;
+        shell.start("runuser", {"-u", user, "--", "/bin/bash", "-c", script});
+        shell.waitForFinished(20000);
+    }
+
+    void installFor(uint uid)
+    {
+        QDir().mkpath(stateDir());
+        writeFile(stateDir() + "/install.json", QStringLiteral("{\"uid\": %1, \"port\": 9899}").arg(uid).toUtf8());
+    }
+};
+
+TEST_F(OtherUserTest, OnlyTheInstallingUserWithTheTokenIsServed)
+{
+    installFor(65534);  // installed by "nobody"; this test runs as root
+    startService();
+    QFileInfo tokenFile(stateDir() + "/token");
+    EXPECT_EQ(tokenFile.ownerId(), 65534u);
+    EXPECT_EQ(curlAs("nobody", "info", token), 200);
+    EXPECT_EQ(curlAs("nobody", "info", {}), 401);
+    EXPECT_EQ(curlAs("nobody", "info", QByteArray(64, 'a')), 401);
+    // Root did not install it: root is another user here, with or without the token.
+    EXPECT_EQ(post("info").status, 403);
+    EXPECT_EQ(curlAs("daemon", "info", token), 403);
+}
+
+TEST_F(OtherUserTest, ARequestSentAndClosedAtOnceFromAnotherUserChangesNothing)
+{
+    // Served user root (run without an installation), so root's closed sockets must not count
+    // either: another user's socket closed at once is listed as root's in the kernel's table.
+    startService();
+    const QMap<QString, QString> before = proxySettings();
+    const QByteArray body = onBody("198.18.0.2");
+    const QByteArray request = "POST /on HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Vorta-Token: " + token +
+                               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    sendAndCloseAs("daemon", request);
+    EXPECT_EQ(curlAs("daemon", "on", token, body), 403);
+    // The same "-d /" and files that were refused to root are refused to this user too.
+    EXPECT_EQ(curlAs("daemon", "start", token,
+                     QJsonDocument(QJsonObject{{"coreName", core()}, {"args", QJsonArray{"-d", "/", "-f", "/x.yaml"}}})
+                         .toJson(QJsonDocument::Compact)),
+              403);
+    waitUntil([&] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(fakes.calls().isEmpty());
+    EXPECT_EQ(proxySettings(), before);
+    EXPECT_TRUE(corePids().isEmpty());
+    EXPECT_EQ(post("info").status, 200);
 }

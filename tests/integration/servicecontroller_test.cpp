@@ -4,9 +4,12 @@
 #include "clientfixture.h"
 #include "recordinghttpserver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <unistd.h>
 
 using namespace vorta;
 using namespace vorta::test;
@@ -121,23 +124,39 @@ TEST_F(ServiceControllerTest, StartRunsTheCoreAndStopEndsIt)
     EXPECT_FALSE(coreAnswers());
 }
 
-TEST_F(ServiceControllerTest, StartOfAnotherExecutableIsRefused)
+TEST_F(ServiceControllerTest, StartTheServiceRefusesIsAFailedStart)
 {
     startService();
     ASSERT_TRUE(run(cc->isCanOperationService()));
-    // The client's asset folder is not the one the service lies in.
-    const QString other = home.path() + QStringLiteral("/other-assets");
-    QDir().mkpath(other + QStringLiteral("/bin"));
-    ASSERT_TRUE(QFile::copy(binPath(QStringLiteral("standin-core")), other + QStringLiteral("/bin/core-linux")));
-    fakes.set("VORTA_ASSETS_DIR", other.toUtf8());
+    // The configuration folder belongs to another user: the root core must not read it.
+    ASSERT_EQ(::chown(QFile::encodeName(home.configDir()).constData(), 65534, 65534), 0);
 
     const Status started = run(cc->fetchStartInit());
     ASSERT_FALSE(started.ok());
-    EXPECT_TRUE(started.error().message.contains(QStringLiteral("only the core beside the service")))
+    EXPECT_TRUE(started.error().message.contains(QStringLiteral("belongs to another user")))
         << started.error().message.toStdString();
     EXPECT_EQ(cc->coreStatus(), RunningState::error);
     EXPECT_EQ(global->statusMessage(), QStringLiteral("服务模式初始化失败.."));
     EXPECT_FALSE(coreAnswers());
+}
+
+TEST_F(ServiceControllerTest, EveryRequestCarriesTheTokenOnlyTheInstallingUserCanRead)
+{
+    useRecorder();
+    // No token file: the request goes out without it (a service that ignores it keeps working).
+    run(cc->isCanOperationService());
+    QDir().mkpath(serviceState());
+    QFile token(serviceState() + QStringLiteral("/token"));
+    ASSERT_TRUE(token.open(QIODevice::WriteOnly));
+    token.write("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n");
+    token.close();
+    run(cc->isCanOperationService());
+    run(cc->fetchSetProxy());
+    const auto requests = recorder.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_FALSE(requests[0].headers.contains("x-vorta-token"));
+    for (const auto &request : requests.mid(1))
+        EXPECT_EQ(request.headers.value("x-vorta-token"), "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 }
 
 TEST_F(ServiceControllerTest, OnAndOffSwitchTheDesktopThroughTheService)

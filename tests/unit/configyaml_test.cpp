@@ -63,7 +63,8 @@ TEST(ConfigYaml, BothFilesKeepTheirKeyOrderAndValueTypes)
     EXPECT_EQ(parsedBack(node), node.toJson());
 
     const std::vector<std::string> common{"log-level", "allow-lan", "bind-address", "mode", "mixed-port",
-                                          "external-controller", "secret", "unified-delay", "geodata-mode",
+                                          "external-controller", "secret", "external-controller-cors",
+                                          "unified-delay", "geodata-mode",
                                           "tcp-concurrent", "find-process-mode", "global-client-fingerprint"};
     std::vector<std::string> initKeys = common;
     initKeys.insert(initKeys.end(), {"dns", "tun", "proxies", "rules"});
@@ -91,8 +92,11 @@ TEST(ConfigYaml, BothFilesKeepTheirKeyOrderAndValueTypes)
     EXPECT_EQ(doc["profile"], json::parse(R"({"store-selected": true, "store-fake-ip": true})"));
     EXPECT_EQ(doc["rules"], json::parse(R"(["GEOIP,CN,DIRECT", "MATCH,proxy"])"));
     EXPECT_EQ(parsedBack(init)["rules"], json::parse(R"(["GEOIP,CN,DIRECT", "MATCH,DIRECT"])"));
-    EXPECT_EQ(parsedBack(init)["log-level"], "debug");
-    EXPECT_EQ(doc["log-level"], "info");
+    // Never "debug" (the core then serves its profiler), and the controller closed to web pages.
+    for (const json &file : {parsedBack(init), doc}) {
+        EXPECT_EQ(file["log-level"], "info");
+        EXPECT_EQ(file["external-controller-cors"], json::parse(R"({"allow-origins": [], "allow-private-network": false})"));
+    }
 }
 
 TEST(ConfigYaml, NodesMapToEntriesOfTheirKind)

@@ -18,23 +18,42 @@ using namespace vorta;
 using vorta::test::FakeEnv;
 using vorta::test::run;
 
-TEST(ProcNetTcp, FindsTheOwnerOfThePeersSocket)
+TEST(ProcNetTcp, FindsTheOwnerOfThePeersLiveSocketOnly)
 {
-    // The server listens on 127.0.0.1:9899 (0x26AB); the peer connected from port 0xC350 (50000).
-    const QString table = QStringLiteral(
+    // The server listens on 127.0.0.1:9899 (0x26AB); peers connected from ports 50000 (0xC350) on.
+    const QByteArray table =
         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
         "   0: 0100007F:26AB 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
         "   1: 0100007F:26AB 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 2 1\n"
         "   2: 0100007F:C350 0100007F:26AB 01 00000000:00000000 00:00000000 00000000  1000        0 3 1\n"
-        "   3: 0A00000F:C351 0A000001:26AB 01 00000000:00000000 00:00000000 00000000  1001        0 4 1\n");
-    const QString table6 = QStringLiteral(
+        "   3: 0A00000F:C351 0A000001:26AB 01 00000000:00000000 00:00000000 00000000  1001        0 4 1\n"
+        // A peer that sent its request and closed: FIN_WAIT2, listed as root's with inode 0.
+        "   4: 0100007F:C353 0100007F:26AB 05 00000000:00000000 00:00000000 00000000     0        0 0 1\n"
+        // An established row whose socket is gone.
+        "   5: 0100007F:C354 0100007F:26AB 01 00000000:00000000 00:00000000 00000000  1003        0 0 1\n"
+        // Another loopback address than ours.
+        "   6: 0100007F:C355 0200007F:26AB 01 00000000:00000000 00:00000000 00000000  1004        0 9 1\n";
+    const QByteArray table6 =
         "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 0000000000000000FFFF00000100007F:C352 0000000000000000FFFF00000100007F:26AB 01 00000000:00000000 00:00000000 00000000  1002 0 5 1\n");
-    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(table, 50000, 9899), std::optional<uint>(1000));
-    // Only connections to the loopback address count.
-    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(table, 50001, 9899), std::nullopt);
-    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(table6, 50002, 9899), std::optional<uint>(1002));
-    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(QStringLiteral("garbage\n  0: x y"), 1, 2), std::nullopt);
+        "   0: 0000000000000000FFFF00000100007F:C352 0000000000000000FFFF00000100007F:26AB 01 00000000:00000000 00:00000000 00000000  1002 0 5 1\n";
+    const TcpEndpoint us{QHostAddress(QHostAddress::LocalHost), 9899};
+    const auto peer = [](quint16 port) { return TcpEndpoint{QHostAddress(QHostAddress::LocalHost), port}; };
+    const struct {
+        const QByteArray &table;
+        TcpEndpoint peer;
+        std::optional<uint> uid;
+    } cases[] = {
+        {table, peer(50000), 1000u},
+        {table, peer(50001), std::nullopt},   // only connections to our address count
+        {table6, peer(50002), 1002u},          // a dual-stack socket with a mapped address
+        {table, peer(50003), std::nullopt},   // closed at once: not root's, nobody's
+        {table, peer(50004), std::nullopt},
+        {table, peer(50005), std::nullopt},
+        {table, TcpEndpoint{QHostAddress("127.0.0.2"), 50000}, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(c.table, c.peer, us), c.uid) << c.peer.port;
+    EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid("garbage\n  0: x y", peer(1), us), std::nullopt);
 }
 
 TEST(ResolvedDns, RemembersEachLinkAndRestoresIt)

@@ -304,7 +304,7 @@ QCoro::Task<void> GlobalController::allowLanSwitch(bool on)
     if (!status)
         handleApiError(status.error());
     else
-        updateMsg(on ? I18n::text("status_lan_allowed") : I18n::text("status_lan_local_only"));
+        updateMsg(I18n::text(on ? "status_lan_allowed" : "status_lan_local"));
 }
 
 // ---- Nodes ----

@@ -138,7 +138,8 @@ std::optional<nlohmann::ordered_json> entryFor(const NodeMode &node, QString *re
 ClashConfig ConfigBuilder::initConfig(const CoreFileSettings &settings)
 {
     ClashConfig config = baseConfig(settings);
-    config.logLevel = QStringLiteral("debug");
+    // Not "debug": at that level the core also serves its profiler on the controller.
+    config.logLevel = QStringLiteral("info");
     config.mode = settings.proxyMode;
     config.dns.enable = false;
     config.dns.listen = dnsListen(settings.dnsListen, settings.allowLan);

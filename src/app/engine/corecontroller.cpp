@@ -3,6 +3,7 @@
 #include "app/base/logger.h"
 #include "app/i18n/i18n.h"
 
+#include <QFile>
 #include <QUrl>
 
 namespace vorta {
@@ -98,7 +99,19 @@ QCoro::Task<Status> CoreController::updateConfig()
 
 QCoro::Task<Status> CoreController::changeConfig(QString path)
 {
-    const QByteArray body = objectBody("path", path);
+    co_return co_await putConfigs(objectBody("path", path));
+}
+
+QCoro::Task<Status> CoreController::changeConfigContent(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return Error::general(QStringLiteral("内核加载配置失败: ") + file.errorString());
+    co_return co_await putConfigs(objectBody("payload", QString::fromUtf8(file.readAll())));
+}
+
+QCoro::Task<Status> CoreController::putConfigs(QByteArray body)
+{
     QString lastFailure;
     for (int attempt = 1; attempt <= kChangeConfigAttempts; ++attempt) {
         const Reply reply = co_await send(QByteArrayLiteral("PUT"), QStringLiteral("/configs"), body,

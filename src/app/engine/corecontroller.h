@@ -61,6 +61,9 @@ public:
     // PUT /configs {"path": path}, up to five attempts. Fails with the core's own message when
     // no attempt was accepted: the core then still runs its previous file.
     QCoro::Task<Status> changeConfig(QString path);
+    // The same with the file's content in the request: for a core whose own folder is not ours
+    // (the privileged service runs its core in a folder of root's), which refuses our paths.
+    QCoro::Task<Status> changeConfigContent(QString path);
     // PATCH /configs with the map, then updateConfig whatever the answer.
     QCoro::Task<Status> fetchConfigUpdate(nlohmann::json map);
     // PUT /proxies/<group> {"name": name}; true when the core took the selection.
@@ -90,6 +93,7 @@ signals:
     void clashCoreVersionChanged();
 
 private:
+    QCoro::Task<Status> putConfigs(QByteArray body);
     QCoro::Task<Reply> send(QByteArray verb, QString path, QByteArray body,
                             std::chrono::milliseconds timeout);
     QCoro::Task<Reply> send(QByteArray verb, QString path, QByteArray body = {});

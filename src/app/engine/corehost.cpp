@@ -26,6 +26,8 @@ QCoro::Task<Status> CoreHost::loadSelectedIntoCore()
     if (!api)
         co_return api;
     m_core.setApi(m_config.clashCoreApiAddress(), m_config.clashCoreApiSecret());
+    if (loadsByContent())
+        co_return co_await m_core.changeConfigContent(m_config.selectedPath());
     co_return co_await m_core.changeConfig(m_config.selectedPath());
 }
 

@@ -58,6 +58,9 @@ protected:
     void showStatus(const QString &text) { emit statusShown(text); }
     // Points the REST client at the address and secret of the selected file and has the core load it.
     QCoro::Task<Status> loadSelectedIntoCore();
+    // True where the core's own folder is not ours (the privileged service runs its core in a
+    // folder of root's): such a core refuses our paths, so it is sent the file's content.
+    virtual bool loadsByContent() const { return false; }
 
     ConfigController &m_config;
     CoreController &m_core;

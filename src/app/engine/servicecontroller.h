@@ -77,6 +77,7 @@ public:
     // Whatever a failed request left behind, the service's answer tells where things stand.
     QCoro::Task<void> settle() override;
     QCoro::Task<void> shutDown() override;
+    bool loadsByContent() const override { return true; }
 
     // For the tray: runs serviceModeSwitch without being awaited.
     Q_INVOKABLE void requestServiceModeSwitch(bool on) { requestServiceModeSwitch(on, CoreModes{}); }

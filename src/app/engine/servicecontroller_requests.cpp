@@ -8,8 +8,10 @@
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
 #include "app/i18n/i18n.h"
+#include "app/platform/serviceregistration.h"
 #include "app/settings/paths.h"
 
+#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -27,6 +29,14 @@ QByteArray toBody(const nlohmann::ordered_json &object)
 std::string utf8(const QString &text)
 {
     return text.toStdString();
+}
+
+// Only the user who installed the service can read its token. Without it the request goes out
+// all the same, and the service's refusal says why.
+QByteArray serviceToken()
+{
+    QFile file(ServiceRegistration::tokenFile());
+    return file.open(QIODevice::ReadOnly) ? file.read(256).trimmed() : QByteArray();
 }
 
 }  // namespace
@@ -60,6 +70,8 @@ QCoro::Task<ServiceController::Reply> ServiceController::post(QString path, QByt
     }
     QNetworkRequest request(url);
     request.setRawHeader(QByteArrayLiteral("User-Agent"), QByteArray(kUserAgent));
+    if (const QByteArray token = serviceToken(); !token.isEmpty())
+        request.setRawHeader(ServiceRegistration::kTokenHeader, token);
     if (!body.isEmpty())
         request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8"));
 

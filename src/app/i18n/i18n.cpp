@@ -195,8 +195,6 @@ const Row kRows[] = {
      "未找到系统托盘：窗口关闭后将无法再打开，所以窗口会保持显示。要退出 Vorta 吗？"},
 
     {"status_not_connected", "Not connected", "未连接"},
-    {"status_lan_allowed", "Other devices on the LAN may connect", "已允许局域网连接"},
-    {"status_lan_local_only", "Only this computer may connect", "仅允许本机连接"},
     {"status_core_initialising", "Starting the proxy core...", "正在初始化核心..."},
     {"status_core_ready", "Proxy core ready", "核心初始化完成"},
     {"status_failed", "Failed...", "失败..."},
@@ -207,6 +205,8 @@ const Row kRows[] = {
     {"status_connected", "Connected", "连接成功"},
     {"status_disconnecting", "Disconnecting...", "正在断开连接..."},
     {"status_disconnected", "Disconnected", "已断开连接"},
+    {"status_lan_allowed", "The local network may now use the proxy", "已允许局域网连接"},
+    {"status_lan_local", "Only this computer may use the proxy", "仅允许本机连接"},
     {"status_core_start_failed", "The proxy core failed to start...", "启动内核失败..."},
     {"status_core_started", "Proxy core started...", "启动内核成功..."},
     {"status_core_starting_file", "Starting the proxy core with @file", "启动内核---@file"},

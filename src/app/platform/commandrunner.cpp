@@ -1,4 +1,5 @@
 #include "app/platform/commandrunner.h"
+#include "app/platform/executablecheck.h"
 
 #include <QCoroProcess>
 #include <QFileInfo>
@@ -6,6 +7,19 @@
 #include <QStandardPaths>
 
 namespace vorta {
+
+namespace {
+ExecutableCheck &executableCheck()
+{
+    static ExecutableCheck check;
+    return check;
+}
+}  // namespace
+
+void setExecutableCheck(ExecutableCheck check)
+{
+    executableCheck() = std::move(check);
+}
 
 QString CommandRunner::resolve(const QString &program)
 {
@@ -24,6 +38,12 @@ QCoro::Task<ProcessResult> CommandRunner::run(QString program, QStringList argum
     if (path.isEmpty()) {
         result.stdErr = QStringLiteral("%1: command not found").arg(program);
         co_return result;
+    }
+    if (executableCheck()) {
+        if (const QString refusal = executableCheck()(path); !refusal.isEmpty()) {
+            result.stdErr = QStringLiteral("%1: not run: %2").arg(path, refusal);
+            co_return result;
+        }
     }
     QProcess process;
     process.setProgram(path);

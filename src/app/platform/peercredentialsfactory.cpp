@@ -12,7 +12,7 @@ namespace {
 class UnknownPeerCredentials final : public PeerCredentials {
 public:
     bool supported() const override { return false; }
-    std::optional<uint> uidOfPeer(quint16, quint16) const override { return std::nullopt; }
+    std::optional<uint> uidOfPeer(const TcpEndpoint &, const TcpEndpoint &) const override { return std::nullopt; }
 };
 }  // namespace
 

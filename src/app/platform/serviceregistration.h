@@ -35,6 +35,11 @@ public:
     static std::unique_ptr<ServiceRegistration> create(const QString &definitionDirectory = {});
     // Where the service keeps what it remembers (root-owned).
     static QString defaultStateDirectory();
+    // The file with the service's token, readable only by the user who installed the service
+    // (VORTA_SERVICE_TOKEN_FILE names another, for a service run on a test port), and the request
+    // header that carries it.
+    static QString tokenFile();
+    static constexpr const char *kTokenHeader = "X-Vorta-Token";
 };
 
 }  // namespace vorta

@@ -29,4 +29,10 @@ QString ServiceRegistration::defaultStateDirectory()
 #endif
 }
 
+QString ServiceRegistration::tokenFile()
+{
+    const QString configured = qEnvironmentVariable("VORTA_SERVICE_TOKEN_FILE");
+    return configured.isEmpty() ? defaultStateDirectory() + QStringLiteral("/token") : configured;
+}
+
 }  // namespace vorta

@@ -16,6 +16,9 @@ nlohmann::ordered_json ClashConfig::toJson() const
     out["external-controller"] = utf8(externalController);
     if (secret)
         out["secret"] = utf8(*secret);
+    // The core's default lets any web page read the controller's open routes; no page needs it.
+    out["external-controller-cors"] = {{"allow-origins", nlohmann::ordered_json::array()},
+                                       {"allow-private-network", false}};
     out["unified-delay"] = unifiedDelay;
     out["geodata-mode"] = geodataMode;
     out["tcp-concurrent"] = tcpConcurrent;

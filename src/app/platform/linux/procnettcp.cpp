@@ -1,65 +1,81 @@
 #include "app/platform/linux/procnettcp.h"
 
 #include <QFile>
+#include <QtEndian>
+#include <cstring>
 
 namespace vorta::linuxdesktop {
 
 namespace {
 
-// Addresses are hex in the kernel's byte order: 127.0.0.1 is "0100007F", and as an IPv4-mapped
-// IPv6 address "0000000000000000FFFF00000100007F".
-bool isLoopbackV4(const QString &hexAddress)
+// The kernel prints an address as 32-bit words in hex, each in the machine's byte order:
+// 127.0.0.1 is "0100007F" on a little-endian machine.
+std::optional<QHostAddress> parseAddress(const QByteArray &hex)
 {
-    return hexAddress.compare(QLatin1String("0100007F"), Qt::CaseInsensitive) == 0 ||
-           hexAddress.compare(QLatin1String("0000000000000000FFFF00000100007F"), Qt::CaseInsensitive) == 0;
+    if (hex.size() != 8 && hex.size() != 32)
+        return std::nullopt;
+    quint8 bytes[16] = {};
+    for (qsizetype word = 0; word < hex.size() / 8; ++word) {
+        bool ok = false;
+        const quint32 value = hex.mid(word * 8, 8).toUInt(&ok, 16);
+        if (!ok)
+            return std::nullopt;
+        std::memcpy(bytes + word * 4, &value, 4);
+    }
+    if (hex.size() == 8) {
+        quint32 networkOrder = 0;
+        std::memcpy(&networkOrder, bytes, 4);
+        return QHostAddress(qFromBigEndian(networkOrder));
+    }
+    return QHostAddress(bytes);
 }
 
-bool splitEndpoint(const QString &endpoint, QString *address, quint16 *port)
+bool sameEndpoint(const QByteArray &field, const TcpEndpoint &endpoint)
 {
-    const qsizetype colon = endpoint.indexOf(QLatin1Char(':'));
+    const qsizetype colon = field.indexOf(':');
     if (colon < 0)
         return false;
     bool ok = false;
-    const uint value = endpoint.mid(colon + 1).toUInt(&ok, 16);
-    if (!ok || value > 0xFFFF)
+    const uint port = field.mid(colon + 1).toUInt(&ok, 16);
+    if (!ok || port != endpoint.port)
         return false;
-    *address = endpoint.left(colon);
-    *port = static_cast<quint16>(value);
-    return true;
+    const auto address = parseAddress(field.left(colon));
+    return address && address->isEqual(endpoint.address, QHostAddress::ConvertV4MappedToIPv4);
 }
 
 }  // namespace
 
-std::optional<uint> ProcNetTcp::findUid(const QString &table, quint16 peerPort, quint16 localPort)
+std::optional<uint> ProcNetTcp::findUid(const QByteArray &table, const TcpEndpoint &peer, const TcpEndpoint &local)
 {
-    const QStringList lines = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const QStringList fields = line.simplified().split(QLatin1Char(' '));
-        // sl local_address rem_address st tx:rx tr:when retrnsmt uid ...
-        if (fields.size() < 8 || !fields[0].endsWith(QLatin1Char(':')))
+    for (const QByteArray &line : table.split('\n')) {
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 10 || !fields[0].endsWith(':'))
             continue;
-        QString localAddress, remoteAddress;
-        quint16 rowLocalPort = 0, rowRemotePort = 0;
-        if (!splitEndpoint(fields[1], &localAddress, &rowLocalPort) ||
-            !splitEndpoint(fields[2], &remoteAddress, &rowRemotePort))
+        if (!sameEndpoint(fields[1], peer) || !sameEndpoint(fields[2], local))
             continue;
-        if (rowLocalPort != peerPort || rowRemotePort != localPort || !isLoopbackV4(remoteAddress))
+        bool uidOk = false, inodeOk = false;
+        const uint uid = fields[7].toUInt(&uidOk);
+        const qulonglong inode = fields[9].toULongLong(&inodeOk);
+        // "01" is ESTABLISHED.
+        if (fields[3] != "01" || !uidOk || !inodeOk || inode == 0)
             continue;
-        bool ok = false;
-        const uint uid = fields[7].toUInt(&ok);
-        if (ok)
-            return uid;
+        return uid;
     }
     return std::nullopt;
 }
 
-std::optional<uint> ProcNetTcp::uidOfPeer(quint16 peerPort, quint16 localPort) const
+std::optional<uint> ProcNetTcp::uidOfPeer(const TcpEndpoint &peer, const TcpEndpoint &local) const
 {
+    const bool v4 = peer.address.protocol() == QAbstractSocket::IPv4Protocol;
     for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        // An IPv4 peer can only be in tcp6 as a mapped address of a dual-stack socket.
+        if (!v4 && std::strcmp(path, "/proc/net/tcp") == 0)
+            continue;
         QFile file(QString::fromLatin1(path));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        if (const auto uid = findUid(QString::fromLatin1(file.readAll()), peerPort, localPort))
+        if (const auto uid = findUid(file.readAll(), peer, local))
             return uid;
     }
     return std::nullopt;

@@ -51,6 +51,9 @@ QString SystemdRegistration::unitText(const ServiceLaunch &launch)
                           "ExecStart=%1\n"
                           "Restart=on-failure\n"
                           "RestartSec=2\n"
+                          // The service caps its own connections well below this; the core it
+                          // runs inherits the limit and needs room for the proxied connections.
+                          "LimitNOFILE=65536\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
