@@ -74,7 +74,8 @@ TEST(CredentialMask, MasksSecretsAtAnyDepthAndNothingElse)
     const std::string text = masked.dump();
     for (const char *secret : {"\"t\"", "\"p\"", "\"u\"", "\"n1\"", "\"n2\""})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
-    EXPECT_EQ(masked["data"]["user"]["email"], "a@b");
+    // The e-mail address is personal: masked too.
+    EXPECT_EQ(masked["data"]["user"]["email"], "******");
     EXPECT_EQ(masked["data"]["nodes"][0]["port"], 1);
     EXPECT_TRUE(masked["data"]["empty"]["passwd"].is_null());
     EXPECT_EQ(masked["ret"], 1);

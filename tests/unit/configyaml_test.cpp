@@ -304,16 +304,17 @@ TEST(ConfigYaml, NodeTextsCannotAddKeysOrChangeValues)
     };
     QList<NodeMode> nodes;
     for (const QString &text : awkward) {
-        NodeMode trojan = test::node(QStringLiteral("trojan"), text);
+        // Names stay apart: the builder keeps only the first of two alike.
+        NodeMode trojan = test::node(QStringLiteral("trojan"), text + QStringLiteral(" t"));
         trojan.host = text;
         trojan.passwd = text;
         trojan.sni = text;
-        NodeMode vless = test::node(QStringLiteral("v2ray"), text);
+        NodeMode vless = test::node(QStringLiteral("v2ray"), text + QStringLiteral(" v"));
         vless.vless = 1;
         vless.uuid = text;
         vless.v2Sni = text;
         vless.vlessPulkey = text;
-        NodeMode ss = test::node(QStringLiteral("shadowsocks"), text);
+        NodeMode ss = test::node(QStringLiteral("shadowsocks"), text + QStringLiteral(" s"));
         ss.method = text;
         nodes << trojan << vless << ss;
     }

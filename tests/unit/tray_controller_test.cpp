@@ -95,16 +95,16 @@ TEST_F(TrayControllerTest, RightClickRebuildsTheMenuAndHoldsMenuOpenWhileItIsUp)
 {
     TrayController &tray = env.trayController();
     run(tray.initTray());
-    ASSERT_FALSE(env.tray->items[4].disabled) << "TUN can be switched while not connected";
+    ASSERT_FALSE(env.tray->items[5].disabled) << "TUN can be switched while not connected";
 
     env.global().setConnected(true);
-    EXPECT_FALSE(env.tray->items[4].disabled) << "the menu is a snapshot until the next right click";
+    EXPECT_FALSE(env.tray->items[5].disabled) << "the menu is a snapshot until the next right click";
 
     bool openDuringPopUp = false;
     bool tunLockedDuringPopUp = false;
     env.tray->duringPopUp = [&] {
         openDuringPopUp = tray.menuOpen();
-        tunLockedDuringPopUp = env.tray->items[4].disabled;
+        tunLockedDuringPopUp = env.tray->items[5].disabled;
     };
     emit env.tray->rightMouseDown();
     ASSERT_TRUE(waitUntil([&] { return env.tray->popUps == 1 && !tray.menuOpen(); }));
@@ -130,11 +130,11 @@ TEST_F(TrayControllerTest, MenuEntriesCarryTheirActionsToTheTrayService)
 {
     run(env.trayController().initTray());
     // The TUN entry: a click in the tray's own menu runs the action with the entry as built.
-    ASSERT_TRUE(env.tray->items[4].onClick);
-    env.tray->items[4].onClick(env.tray->items[4]);
+    ASSERT_TRUE(env.tray->items[5].onClick);
+    env.tray->items[5].onClick(env.tray->items[5]);
     EXPECT_TRUE(waitUntil([&] { return env.trayController().tunChecked(); }));
     EXPECT_FALSE(env.tray->items[2].onClick) << "a sub-menu has no action of its own";
-    EXPECT_FALSE(env.tray->items[8].onClick) << "the port entry does nothing";
+    EXPECT_FALSE(env.tray->items[9].onClick) << "the port entry does nothing";
 }
 
 TEST_F(TrayControllerTest, ShowEntryTogglesTheWindow)
