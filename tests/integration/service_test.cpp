@@ -209,6 +209,27 @@ protected:
     QTemporaryDir dir;
     FakeEnv fakes;
     ChildProcess service;
+    // 1,100 idle connections from one caller, then closed: "info" answers 200 again within `limit`.
+    void burst(const QStringList &wrapper, std::chrono::milliseconds limit)
+    {
+        startService(wrapper);
+        {
+            std::vector<std::unique_ptr<QTcpSocket>> idle;
+            for (int i = 0; i < 1100; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+                idle.push_back(std::move(socket));
+            }
+            waitUntil([&] { return false; }, std::chrono::milliseconds(1500));
+            for (auto &socket : idle)
+                socket->abort();
+        }
+        const auto closed = std::chrono::steady_clock::now();
+        EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, limit));
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, limit);
+        EXPECT_TRUE(service.running());
+    }
+
     QNetworkAccessManager nam;
     int port = 0;
     QByteArray token;
@@ -643,32 +664,16 @@ TEST_F(ServiceTest, TheCoreLogIsCapped)
 
 TEST_F(ServiceTest, ABurstOfIdleConnectionsDoesNotStopTheService)
 {
-    // Also with a descriptor limit far below the burst: accepting fails, and must resume.
-    for (const QStringList &wrapper : {QStringList{}, QStringList{"prlimit", "--nofile=28:28", "--"}}) {
-        SCOPED_TRACE(wrapper.join(' ').toStdString());
-        if (!wrapper.isEmpty() && vorta::CommandRunner::resolve("prlimit").isEmpty())
-            continue;
-        startService(wrapper);
-        {
-            std::vector<std::unique_ptr<QTcpSocket>> idle;
-            for (int i = 0; i < 1100; ++i) {
-                auto socket = std::make_unique<QTcpSocket>();
-                socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-                idle.push_back(std::move(socket));
-            }
-            waitUntil([&] { return false; }, std::chrono::milliseconds(1500));
-            for (auto &socket : idle)
-                socket->abort();
-        }
-        // Under the low limit the kernel's backlog was full while accepting failed, and the
-        // kernel retries a dropped connection only after 1 s, then 3 s: allow for that.
-        const auto limit = wrapper.isEmpty() ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(5000);
-        const auto closed = std::chrono::steady_clock::now();
-        EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, limit));
-        EXPECT_LT(std::chrono::steady_clock::now() - closed, limit);
-        EXPECT_TRUE(service.running());
-        service.stop();
-    }
+    burst({}, std::chrono::milliseconds(1000));
+}
+
+TEST_F(ServiceTest, ABurstBeyondTheDescriptorLimitDoesNotStopTheService)
+{
+    if (vorta::CommandRunner::resolve("prlimit").isEmpty())
+        GTEST_SKIP() << "needs prlimit";
+    // Accepting fails while the descriptors run out, and must resume. The kernel's backlog was
+    // full meanwhile, and it retries a dropped connection only after 1 s, then 3 s: allow for that.
+    burst({"prlimit", "--nofile=28:28", "--"}, std::chrono::milliseconds(5000));
 }
 
 TEST_F(ServiceTest, ACorruptInstallRecordRefusesEveryone)
