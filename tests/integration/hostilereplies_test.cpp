@@ -45,8 +45,11 @@ private:
             return;
         socket->setProperty("started", true);
         QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-        if (m_mode == Mode::HugeWithLength || m_mode == Mode::Drip)
+        if (m_mode == Mode::HugeWithLength)
             head += "Content-Length: " + QByteArray::number(kHuge) + "\r\n";
+        else if (m_mode == Mode::Drip)
+            // A length within the cap: only the time limit can end this reply.
+            head += "Content-Length: " + QByteArray::number(1024 * 1024) + "\r\n";
         else
             head += "Connection: close\r\n";
         socket->write(head + "\r\n{\"ret\": 1, \"data\": \"");

@@ -105,7 +105,7 @@ TEST_F(TrayWithCore, CopyEntriesPutTheShellCommandsForTheCorePortOnTheClipboard)
 {
     ASSERT_TRUE(run(env.core().updateConfig()).ok());
     env.global().setConnected(true);
-    const TrayMenuEntry copy = env.trayController().buildMenu()[6];
+    const TrayMenuEntry copy = env.trayController().buildMenu()[7];
     ASSERT_FALSE(copy.disabled);
     ASSERT_EQ(copy.submenu.size(), 3);
 

@@ -80,7 +80,7 @@ TEST_F(QtTrayTest, MenuShowsTheEntriesAsCheckableActions)
     run(env.trayController().initTray());
     QMenu *menu = qtTray->menu();
     const QList<QAction *> all = actions(menu);
-    ASSERT_EQ(all.size(), 11);
+    ASSERT_EQ(all.size(), 12);
 
     EXPECT_EQ(all[0]->text(), env.trayController().menu()[0].label);
     EXPECT_TRUE(all[0]->isCheckable());
@@ -91,14 +91,14 @@ TEST_F(QtTrayTest, MenuShowsTheEntriesAsCheckableActions)
     EXPECT_FALSE(nodes[0]->isChecked());
     EXPECT_TRUE(nodes[1]->isChecked());
     EXPECT_TRUE(nodes[1]->isCheckable());
-    EXPECT_TRUE(all[4]->isEnabled()) << "TUN while not connected";
-    EXPECT_FALSE(all[6]->isEnabled()) << "copy commands while not connected";
-    EXPECT_EQ(all[6]->menu()->actions().size(), 3);
-    EXPECT_FALSE(all[8]->isEnabled()) << "the port is information only";
-    EXPECT_TRUE(all[9]->isEnabled()) << "the console entry works from the start";
+    EXPECT_TRUE(all[5]->isEnabled()) << "TUN while not connected";
+    EXPECT_FALSE(all[7]->isEnabled()) << "copy commands while not connected";
+    EXPECT_EQ(all[7]->menu()->actions().size(), 3);
+    EXPECT_FALSE(all[9]->isEnabled()) << "the port is information only";
+    EXPECT_TRUE(all[10]->isEnabled()) << "the console entry works from the start";
 
     // Clicking an entry in Qt's menu runs the controller's action.
-    all[4]->trigger();
+    all[5]->trigger();
     EXPECT_TRUE(waitUntil([&] { return env.trayController().tunChecked(); }));
     nodes[0]->trigger();
     EXPECT_TRUE(waitUntil([&] { return env.global().currentNodeId() == 1; }));
