@@ -141,6 +141,8 @@ TEST_F(LongLivedObjects, ExitSequenceStopsThenTakesDownTrayAndWindowThenFinishes
     // The user's own manual proxy in GNOME's settings (a key file under the test's HOME).
     test::FakeEnv fakes;
     fakes.set("GSETTINGS_BACKEND", "keyfile");
+    // FakeEnv's recording tools now come first on PATH: put this test's pkill recorder back before them.
+    m_killed = m_home.recordCommand(QStringLiteral("pkill"));
     const auto gsettings = [](const QStringList &arguments) {
         QProcess process;
         process.start(QStringLiteral("gsettings"), arguments);
