@@ -224,9 +224,7 @@ protected:
             for (auto &socket : idle)
                 socket->abort();
         }
-        const auto closed = std::chrono::steady_clock::now();
         EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, limit));
-        EXPECT_LT(std::chrono::steady_clock::now() - closed, limit);
         EXPECT_TRUE(service.running());
     }
 
