@@ -209,8 +209,10 @@ protected:
     QTemporaryDir dir;
     FakeEnv fakes;
     ChildProcess service;
-    // 1,100 idle connections from one caller, then closed: "info" answers 200 again within `limit`.
-    void burst(const QStringList &wrapper, std::chrono::milliseconds limit)
+    // 1,100 idle connections from one caller, then closed: "info" answers 200 again. While the
+    // kernel's backlog was full it dropped connection attempts and retries them after 1 s, then
+    // 3 s, so the bound is generous: it tells a service that recovered from one that stopped.
+    void burst(const QStringList &wrapper)
     {
         startService(wrapper);
         {
@@ -224,7 +226,7 @@ protected:
             for (auto &socket : idle)
                 socket->abort();
         }
-        EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, limit));
+        EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, std::chrono::seconds(15)));
         EXPECT_TRUE(service.running());
     }
 
@@ -662,16 +664,15 @@ TEST_F(ServiceTest, TheCoreLogIsCapped)
 
 TEST_F(ServiceTest, ABurstOfIdleConnectionsDoesNotStopTheService)
 {
-    burst({}, std::chrono::milliseconds(1000));
+    burst({});
 }
 
 TEST_F(ServiceTest, ABurstBeyondTheDescriptorLimitDoesNotStopTheService)
 {
     if (vorta::CommandRunner::resolve("prlimit").isEmpty())
         GTEST_SKIP() << "needs prlimit";
-    // Accepting fails while the descriptors run out, and must resume. The kernel's backlog was
-    // full meanwhile, and it retries a dropped connection only after 1 s, then 3 s: allow for that.
-    burst({"prlimit", "--nofile=28:28", "--"}, std::chrono::milliseconds(5000));
+    // Accepting fails while the descriptors run out, and must resume.
+    burst({"prlimit", "--nofile=28:28", "--"});
 }
 
 TEST_F(ServiceTest, ACorruptInstallRecordRefusesEveryone)

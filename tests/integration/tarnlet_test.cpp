@@ -1,6 +1,7 @@
 #include "app/base/loghelper.h"
 
 #include "support/childprocess.h"
+#include "support/coro.h"
 #include "support/temphome.h"
 #include "support/testpaths.h"
 
@@ -135,6 +136,9 @@ TEST(Tarnlet, ASecondLaunchRaisesTheFirstAndEndsWithoutTouchingAnything)
     const QString settingsFile = home.configDir() + QStringLiteral("/.config.json");
     ASSERT_FALSE(first.waitForLineContaining(settingsFile, std::chrono::seconds(30)).isEmpty())
         << qPrintable(first.allStdout()) << qPrintable(first.allStderr());
+    // The path is printed just before the settings are saved; the version record is saved last.
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(home.configDir() + QStringLiteral("/.version.json")); },
+                                std::chrono::seconds(10)));
     const QDateTime settingsWritten = QFileInfo(settingsFile).lastModified();
 
     test::ChildProcess second;
