@@ -216,7 +216,8 @@ class Matrix:
         return process.returncode
 
     def go_file(self, name):
-        return os.path.join(self.work, f"go-{self.log_index}-{name}")
+        """A file the next launch's plan waits for before it goes on."""
+        return os.path.join(self.work, f"go-{self.log_index + 1}-{name}")
 
     @staticmethod
     def home_steps():
@@ -301,7 +302,6 @@ class Matrix:
             {"do": "waitFile", "path": go_connected, "timeout": 120000},
             {"do": "exit"},
         ])
-        go_home, go_connected = self.go_file("home"), self.go_file("connected")
         try:
             self.read_until(client, "mark home", 90)
             cores = self.our_cores()
