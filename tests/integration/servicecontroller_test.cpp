@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <unistd.h>
 
 using namespace vorta;
@@ -122,6 +123,24 @@ TEST_F(ServiceControllerTest, StartRunsTheCoreAndStopEndsIt)
     EXPECT_TRUE(run(cc->fetchStop()).ok());
     EXPECT_EQ(cc->coreStatus(), RunningState::stoped);
     EXPECT_FALSE(coreAnswers());
+}
+
+TEST_F(ServiceControllerTest, AnotherProgramOnOurPortsMovesTheServicesCoreToFreeOnes)
+{
+    startService();
+    ASSERT_TRUE(run(cc->isCanOperationService()));
+    // Another program listens where our core would: on the mixed port and on the controller's.
+    QTcpServer mixedHolder, apiHolder;
+    ASSERT_TRUE(mixedHolder.listen(QHostAddress::LocalHost, quint16(config->clashCoreMixedPort())));
+    ASSERT_TRUE(apiHolder.listen(QHostAddress::LocalHost, quint16(config->clashCoreApiPort())));
+
+    const Status started = run(cc->fetchStartInit());
+    ASSERT_TRUE(started.ok()) << started.error().text().toStdString() << service.allStdout().toStdString();
+    EXPECT_NE(config->clashCoreMixedPort(), mixedHolder.serverPort());
+    EXPECT_NE(config->clashCoreApiPort(), apiHolder.serverPort());
+    // The core the service started answers our secret on the new controller port.
+    EXPECT_TRUE(waitUntil([this] { return coreAnswers(); }));
+    EXPECT_TRUE(run(cc->fetchStop()).ok());
 }
 
 TEST_F(ServiceControllerTest, StartTheServiceRefusesIsAFailedStart)

@@ -69,6 +69,9 @@ public:
     QCoro::Task<Status> saveConfigToFile(QString path, QList<NodeMode> nodes, CoreModes modes = {});
     QCoro::Task<Status> makeInitConfig(CoreModes modes = {});
     QCoro::Task<Status> updatePorts();
+    // Another program on our mixed or controller port: the next core, ours or the service's,
+    // moves to the next free ones.
+    void movePortsIfTaken();
 
     // How long a start waits for the core's interface, and how often it asks.
     void setStartTimeout(std::chrono::milliseconds timeout) { m_startTimeout = timeout; }
@@ -87,8 +90,6 @@ private:
     QCoro::Task<void> retireProcess();
     QCoro::Task<bool> launch(const QString &program, const QStringList &arguments);
     QCoro::Task<void> recordStarted(QPointer<QProcess> process);
-    // Another program on our mixed or controller port: our core moves to the next free ones.
-    void movePortsIfTaken();
     bool coreHasExited() const;
     Status writeConfig(const QString &path, const QString &text);
 

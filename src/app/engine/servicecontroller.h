@@ -118,7 +118,7 @@ private:
     QCoro::Task<Reply> post(QString path, QByteArray body, std::chrono::milliseconds timeout);
     static Status replyStatus(const QString &path, const Reply &reply);
     QCoro::Task<bool> waitForService();
-    // The two halves of fetchStartInit: the start-up file, then "stop" and "start".
+    // The two halves of fetchStartInit: "stop" and the start-up file on free ports, then "start".
     QCoro::Task<Status> writeInitConfig(CoreModes modes);
     QCoro::Task<Status> sendStart();
     QCoro::Task<void> pause(std::chrono::milliseconds duration);

@@ -132,6 +132,13 @@ QCoro::Task<bool> ServiceController::isCanOperationService()
 
 QCoro::Task<Status> ServiceController::writeInitConfig(CoreModes modes)
 {
+    QPointer<ServiceController> self(this);
+    // The service's earlier core gives up our ports first; whatever still holds one then is
+    // another program, and the new core must not be started onto it.
+    co_await fetchStop();
+    if (!self)
+        co_return Error::plain(QStringLiteral("service client gone"));
+    m_ownCore.movePortsIfTaken();
     const Status written = co_await m_ownCore.makeInitConfig(std::move(modes));
     if (written)
         m_config.setSelected(Files::makeInitProxyConfig());
@@ -152,9 +159,6 @@ QCoro::Task<Status> ServiceController::sendStart()
     QPointer<ServiceController> self(this);
     ConfigController &config = m_config;
     showStatus(I18n::text("status_service_starting"));
-    co_await fetchStop();
-    if (!self)
-        co_return Error::plain(QStringLiteral("service client gone"));
 
     QStringList args;
     args << QStringLiteral("-d") << Paths::config() << QStringLiteral("-f") << config.selectedPath();
