@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
 #include <csignal>
 #include <sys/stat.h>
 #include <memory>
@@ -226,7 +228,11 @@ protected:
             for (auto &socket : idle)
                 socket->abort();
         }
+        QElapsedTimer recovery;
+        recovery.start();
         EXPECT_TRUE(waitUntil([&] { return post("info").status == 200; }, std::chrono::seconds(15)));
+        // The time is a figure to read, not a pass mark: a loaded machine must not fail the test.
+        std::printf("info answered 200 again %lld ms after the burst was closed\n", static_cast<long long>(recovery.elapsed()));
         EXPECT_TRUE(service.running());
     }
 
