@@ -22,6 +22,7 @@ import queue
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -38,7 +39,7 @@ USER_PROXY = {
     "org.gnome.system.proxy.socks host": "''",
     "org.gnome.system.proxy.socks port": "0",
 }
-PHASES = ["idle", "connect-wait", "connected", "disconnecting"]
+PHASES = ["idle", "connect-wait", "connected", "disconnecting", "service-connected"]
 FAULTS = ["kill-client", "kill-core", "term-client"]
 
 
@@ -57,6 +58,11 @@ class Matrix:
         self.tarnlet = os.path.join(self.build, "bin", "tarnlet-automation")
         self.core = os.path.realpath(os.path.join(self.build, "share", "vorta", "assets", "bin", "core-linux"))
         self.config_dir = os.path.join(self.home, ".config", "vorta")
+        # Service mode: our privileged service, run here as the service manager would, on a test
+        # port, with its state (token, remembered settings, the core's run folder) in the work folder.
+        self.service_binary = os.path.join(os.path.dirname(self.core), "service-linux")
+        self.service_state = os.path.join(self.work, "service-state")
+        self.service = None
         self.account = None
         self.env = None
         self.log_index = 0
@@ -91,6 +97,7 @@ class Matrix:
             "VORTA_API_BASE_URL": url,
             "VORTA_API_FALLBACK_URLS": url,
             "PATH": fakebin + ":" + os.environ["PATH"],
+            "VORTA_SERVICE_TOKEN_FILE": os.path.join(self.service_state, "token"),
             "LANG": "zh_CN.UTF-8",
         })
         self.env = env
@@ -98,13 +105,20 @@ class Matrix:
             self.gsettings("set", *key.split(" "), value)
         self.expect_proxy(USER_PROXY, "before the first start")
 
-    def stop(self):
+    def stop(self, keep_logs):
+        try:
+            self.stop_service()
+        except Stranded:
+            pass
         for pid in self.our_cores():
             os.kill(pid, signal.SIGKILL)
         if self.account:
             self.account.terminate()
             self.account.wait(10)
-        shutil.rmtree(self.work, ignore_errors=True)
+        if keep_logs:
+            print("logs kept in", self.work)
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
 
     # ---- the desktop and the processes ----
 
@@ -144,7 +158,10 @@ class Matrix:
                 continue
             if state == "Z" or len(argv) < 2:
                 continue
-            if os.path.realpath(argv[0].decode(errors="replace")) == self.core and self.config_dir.encode() in argv:
+            if os.path.realpath(argv[0].decode(errors="replace")) != self.core:
+                continue
+            folders = (self.config_dir.encode(), os.path.join(self.service_state, "core").encode())
+            if any(folder in argv for folder in folders):
                 pids.append(int(entry))
         return pids
 
@@ -158,6 +175,58 @@ class Matrix:
             if found:
                 return found.group(1)
         raise Stranded("no configuration with a mixed port")
+
+    # ---- the service ----
+
+    def set_service_port(self, port):
+        """Sets the settings' service port as the user would; the port it had before."""
+        path = os.path.join(self.config_dir, ".config.json")
+        with open(path) as f:
+            settings = json.load(f)
+        before = settings.get("servicePort")
+        settings["servicePort"] = port
+        with open(path, "w") as f:
+            json.dump(settings, f)
+        return before
+
+    def start_service(self):
+        if not os.access(self.service_binary, os.X_OK):
+            raise Stranded(f"{self.service_binary} is missing; build the service-linux and build-assets targets")
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        log = open(os.path.join(self.work, "service.log"), "a")
+        self.service = subprocess.Popen([self.service_binary, "-port", str(port), "--state-dir", self.service_state],
+                                        env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        for line in self.service.stdout:
+            log.write(line)
+            if "listening on 127.0.0.1" in line:
+                break
+        else:
+            raise Stranded(f"the service did not start (exit {self.service.wait(10)})")
+
+        def pump(stream):
+            for line in stream:
+                log.write(line)
+                log.flush()
+            log.close()
+        threading.Thread(target=pump, args=(self.service.stdout,), daemon=True).start()
+        self.user_service_port = self.set_service_port(port)
+
+    def stop_service(self):
+        """Ends the service as the service manager would; it restores what it changed."""
+        if not self.service:
+            return
+        service, self.service = self.service, None
+        service.terminate()
+        try:
+            service.wait(20)
+        except subprocess.TimeoutExpired:
+            service.kill()
+            service.wait()
+            raise Stranded("the service did not end on SIGTERM")
+        # Back to the port where no service listens: the client runs its own core again.
+        self.set_service_port(self.user_service_port)
 
     # ---- the client ----
 
@@ -216,7 +285,8 @@ class Matrix:
         return process.returncode
 
     def go_file(self, name):
-        return os.path.join(self.work, f"go-{self.log_index}-{name}")
+        """A file the next launch's plan waits for before it goes on."""
+        return os.path.join(self.work, f"go-{self.log_index + 1}-{name}")
 
     @staticmethod
     def home_steps():
@@ -260,9 +330,22 @@ class Matrix:
             steps += self.connect_steps()
         elif phase == "disconnecting":
             steps += self.connect_steps() + [{"do": "wait", "ms": 300}, {"do": "click", "item": "connectionTapArea"}]
+        elif phase == "service-connected":
+            steps += self.connect_steps()
         return steps + [{"do": "mark", "name": "phase"}, never]
 
     def run_once(self, phase, fault):
+        if phase.startswith("service-"):
+            self.start_service()
+            try:
+                self.run_phase(phase, fault)
+            finally:
+                self.stop_service()
+            self.expect_proxy(USER_PROXY, "after the service ended")
+        else:
+            self.run_phase(phase, fault)
+
+    def run_phase(self, phase, fault):
         client = self.launch(self.phase_steps(phase))
         try:
             self.read_until(client, "mark phase", 90)
@@ -301,7 +384,6 @@ class Matrix:
             {"do": "waitFile", "path": go_connected, "timeout": 120000},
             {"do": "exit"},
         ])
-        go_home, go_connected = self.go_file("home"), self.go_file("connected")
         try:
             self.read_until(client, "mark home", 90)
             cores = self.our_cores()
@@ -315,6 +397,9 @@ class Matrix:
                 raise Stranded(f"{len(cores)} cores of ours run while connected")
             port = self.live_mixed_port()
             connected = dict(USER_PROXY)
+            if self.service:
+                # The service also sets the bypass list the client sends while it is on.
+                connected["org.gnome.system.proxy ignore-hosts"] = self.proxy()["org.gnome.system.proxy ignore-hosts"]
             for kind in ("http", "https", "socks"):
                 connected[f"org.gnome.system.proxy.{kind} host"] = "'127.0.0.1'"
                 connected[f"org.gnome.system.proxy.{kind} port"] = port
@@ -377,10 +462,7 @@ def main():
                 print(f"run {runs:3d} {phase:13s} {fault:11s} STRANDED  {why}", flush=True)
                 matrix.recover()
     finally:
-        if stranded and os.environ.get("KILLMATRIX_KEEP"):
-            print("logs kept in", matrix.work)
-        else:
-            matrix.stop()
+        matrix.stop(keep_logs=stranded and os.environ.get("KILLMATRIX_KEEP"))
     print(f"{runs} runs, {stranded} stranded")
     return 1 if stranded else 0
 

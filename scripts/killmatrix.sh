@@ -10,6 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export BUILD_DIR=${BUILD_DIR:-build}
+# A sanitized build must not turn Qt's own leftovers at exit into a failed exit status.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export XDG_RUNTIME_DIR=$(mktemp -d /tmp/vorta-killmatrix-run.XXXXXX)
 chmod 700 "$XDG_RUNTIME_DIR"
 # Its own D-Bus session with an unlocked keyring (the client keeps its session token there) and

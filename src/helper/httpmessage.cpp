@@ -5,26 +5,6 @@
 
 namespace vorta::service {
 
-namespace {
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    default: return "Status";
-    }
-}
-}  // namespace
-
 HttpResponse HttpResponse::result(int status, int code, const QString &message)
 {
     HttpResponse response;
@@ -34,17 +14,20 @@ HttpResponse HttpResponse::result(int status, int code, const QString &message)
     return response;
 }
 
-QByteArray HttpResponse::serialize() const
+QString refusalMessage(const http::ReadError &error)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    out += "Content-Type: application/json; charset=utf-8\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    out += "Connection: close\r\n";
-    for (const auto &[name, value] : headers)
-        out += name + ": " + value + "\r\n";
-    out += "\r\n";
-    out += body;
-    return out;
+    using Reason = http::ReadError::Reason;
+    switch (error.reason) {
+    case Reason::HeadTooLarge: return QStringLiteral("request header too large");
+    case Reason::MalformedRequestLine:
+    case Reason::TargetNotAbsolute: return QStringLiteral("malformed request line");
+    case Reason::MalformedHeader: return QStringLiteral("malformed header line");
+    case Reason::ConflictingContentLength: return QStringLiteral("conflicting Content-Length headers");
+    case Reason::TransferEncodingRefused: return QStringLiteral("chunked request bodies are not supported");
+    case Reason::MalformedContentLength: return QStringLiteral("malformed Content-Length");
+    case Reason::BodyTooLarge: return QStringLiteral("request body too large");
+    default: return QStringLiteral("malformed request");
+    }
 }
 
 }  // namespace vorta::service

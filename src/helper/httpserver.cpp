@@ -1,7 +1,6 @@
 #include "helper/httpserver.h"
 
 #include "app/base/logger.h"
-#include "helper/httprequestparser.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -95,24 +94,26 @@ void HttpServer::receive(QTcpSocket *socket)
         return;
     }
     QByteArray received = socket->property(kReceived).toByteArray() + socket->readAll();
-    socket->setProperty(kReceived, received);
-    HttpRequestParser parser;
-    const HttpRequestParser::State state = parser.parse(received);
-    if (state == HttpRequestParser::State::Incomplete)
+    http::RequestReader reader(kRequestPolicy);
+    HttpRequest request;
+    const http::RequestReader::Result result = reader.read(received, request);
+    if (result == http::RequestReader::Result::NeedMore) {
+        socket->setProperty(kReceived, received);
         return;
+    }
     socket->setProperty(kDone, true);
     socket->setProperty(kReceived, QVariant());
     // The request is whole: the handler's own time limits apply from here.
     if (auto *deadline = socket->findChild<QTimer *>(QLatin1String(kDeadline)))
         deadline->stop();
-    if (state == HttpRequestParser::State::Failed) {
+    if (result == http::RequestReader::Result::Failed) {
         // Closing while the client still sends would reset the connection and lose the answer:
         // answer now, keep discarding what arrives for a moment, then close.
-        socket->write(HttpResponse::result(parser.errorStatus(), 1, parser.errorMessage()).serialize());
+        const HttpResponse refusal = HttpResponse::result(reader.error().status, 1, refusalMessage(reader.error()));
+        socket->write(http::serialize(refusal, {}));
         QTimer::singleShot(kLingerTime, socket, [socket] { socket->disconnectFromHost(); });
         return;
     }
-    HttpRequest request = parser.request();
     const QVariant uid = socket->property(kCallerUid);
     if (uid.isValid())
         request.callerUid = uid.toUInt();
@@ -134,7 +135,7 @@ QCoro::Task<void> HttpServer::respond(QTcpSocket *rawSocket, HttpRequest request
 
 void HttpServer::reply(QTcpSocket *socket, const HttpResponse &response)
 {
-    socket->write(response.serialize());
+    socket->write(http::serialize(response, {}));
     socket->disconnectFromHost();
 }
 

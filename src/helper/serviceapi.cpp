@@ -70,7 +70,7 @@ std::optional<HttpResponse> ServiceApi::refuseCaller(const HttpRequest &request)
         return HttpResponse::result(403, 1, QStringLiteral("the service is not set up for any user; reinstall it"));
     if (m_peers->supported() && request.callerUid != m_settings.servedUid)
         return HttpResponse::result(403, 1, QStringLiteral("this user may not use the service"));
-    if (!ServiceToken::matches(m_settings.token, request.headers.value(QByteArray(ServiceRegistration::kTokenHeader).toLower())))
+    if (!ServiceToken::matches(m_settings.token, request.header(QByteArray(ServiceRegistration::kTokenHeader).toLower())))
         return HttpResponse::result(401, 1, QStringLiteral("missing or wrong service token"));
     return std::nullopt;
 }

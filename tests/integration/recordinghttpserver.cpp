@@ -1,5 +1,7 @@
 #include "recordinghttpserver.h"
 
+#include "http/requestreader.h"
+
 #include <QTcpSocket>
 
 namespace vorta::test {
@@ -32,25 +34,23 @@ void RecordingHttpServer::serve(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
+    // Lenient limits: it records whatever the client sends.
+    http::RequestReader reader(http::ReaderPolicy{1 << 20, 16 << 20, http::ReaderPolicy::Chunked::Decode, false});
     while (true) {
-        const int headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        http::Request read;
+        const http::RequestReader::Result result = reader.read(buffer, read);
+        if (result == http::RequestReader::Result::NeedMore)
             return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        Request request;
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.path = requestLine.value(1);
-        for (int i = 1; i < lines.size(); ++i) {
-            const int colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        if (result == http::RequestReader::Result::Failed) {
+            socket->abort();
+            return;
         }
-        const int length = request.headers.value("content-length", "0").toInt();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        buffer.remove(0, headerEnd + 4 + length);
+        Request request;
+        request.method = read.method;
+        request.path = read.target;
+        for (const auto &[name, value] : read.headers)
+            request.headers.insert(name, value);
+        request.body = read.body;
         m_requests << request;
 
         const QByteArray path = request.path;

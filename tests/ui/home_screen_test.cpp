@@ -3,6 +3,7 @@
 #include "accountharness.h"
 #include "app/engine/runningstate.h"
 #include "app/settings/sharedpreferencesutil.h"
+#include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
@@ -93,8 +94,10 @@ TEST_F(HomeScreen, ShowsTheAccountAddressAndVersion)
     EXPECT_EQ(view.text(QStringLiteral("userName")), QStringLiteral("demo@vorta.example"));
     EXPECT_EQ(view.text(QStringLiteral("expiryText")), QStringLiteral("到期时间:2027-06-30 23:59:59"));
     EXPECT_EQ(view.text(QStringLiteral("trafficText")), QStringLiteral("用户流量:97.35GB"));
-    EXPECT_EQ(view.text(QStringLiteral("httpText")), QStringLiteral("http 127.0.0.1:9788"));
-    EXPECT_EQ(view.text(QStringLiteral("socketText")), QStringLiteral("sock 127.0.0.1:9788"));
+    // 9788 unless something else on this machine holds it: then the port the core moved to.
+    const QString mixedPort = QString::number(env.config().clashCoreMixedPort());
+    EXPECT_EQ(view.text(QStringLiteral("httpText")), QStringLiteral("http 127.0.0.1:") + mixedPort);
+    EXPECT_EQ(view.text(QStringLiteral("socketText")), QStringLiteral("sock 127.0.0.1:") + mixedPort);
     EXPECT_EQ(view.text(QStringLiteral("versionText")), QStringLiteral("版本号:2.1.3"));
     for (int i = 0; i < 4; ++i) {
         QQuickItem *image = view.find(QStringLiteral("linkImage%1").arg(i));

@@ -44,12 +44,13 @@ AccountApi::AccountApi(AccountStore &store, const NodeCatalogue &nodes, bool off
 
 HttpResponse AccountApi::handle(const HttpRequest &request)
 {
+    const QString path = decodedPath(request);
     for (const Route &route : s_routes) {
-        if (request.path != QLatin1String(route.path))
+        if (path != QLatin1String(route.path))
             continue;
         if (request.method != route.method) {
             HttpResponse r = httpError(405, QStringLiteral("use %1").arg(QLatin1String(route.method)));
-            r.extraHeaders.append(qMakePair(QByteArray("Allow"), QByteArray(route.method)));
+            r.headers.append(qMakePair(QByteArray("Allow"), QByteArray(route.method)));
             return r;
         }
         if (request.method == "GET" && !request.body.isEmpty())
@@ -85,7 +86,7 @@ std::optional<HttpResponse> AccountApi::readQuery(const HttpRequest &request,
                                                   const QStringList &allowed,
                                                   QMap<QString, QString> *out) const
 {
-    const QUrlQuery query(QString::fromUtf8(request.rawQuery));
+    const QUrlQuery query(QString::fromUtf8(request.query));
     for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
         if (!allowed.contains(item.first))
             return httpError(400, QStringLiteral("unexpected query parameter \"%1\"").arg(item.first));

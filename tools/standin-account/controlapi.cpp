@@ -14,7 +14,7 @@ HttpResponse ok()
 HttpResponse methodNotAllowed(const char *allowed)
 {
     HttpResponse r = httpError(405, QStringLiteral("use %1").arg(QLatin1String(allowed)));
-    r.extraHeaders.append(qMakePair(QByteArray("Allow"), QByteArray(allowed)));
+    r.headers.append(qMakePair(QByteArray("Allow"), QByteArray(allowed)));
     return r;
 }
 
@@ -32,11 +32,12 @@ bool ControlApi::owns(const QString &path)
 
 HttpResponse ControlApi::handle(const HttpRequest &request)
 {
-    if (request.path == QLatin1String("/__control/inject"))
+    const QString path = decodedPath(request);
+    if (path == QLatin1String("/__control/inject"))
         return request.method == "POST" ? inject(request) : methodNotAllowed("POST");
-    if (request.path == QLatin1String("/__control/reset"))
+    if (path == QLatin1String("/__control/reset"))
         return request.method == "POST" ? reset(request) : methodNotAllowed("POST");
-    if (request.path == QLatin1String("/__control/requests"))
+    if (path == QLatin1String("/__control/requests"))
         return request.method == "GET" ? requests(request) : methodNotAllowed("GET");
     return httpError(404, QStringLiteral("no such control endpoint"));
 }

@@ -22,19 +22,14 @@ public:
     void hang();
     void drop();
 
-    static constexpr qsizetype maxHeaderBytes = 64 * 1024;
-    static constexpr qsizetype maxBodyBytes = 1024 * 1024;
-
 private:
-    enum class Parse { NeedMore, Done, Failed };
-
     void onReadyRead();
     void processBuffer();
-    Parse parseOne(HttpRequest &out);
     void reject(int status, const QByteArray &reason);
 
     QTcpSocket *m_socket;
     Handler m_handler;
+    vorta::http::RequestReader m_reader;
     QByteArray m_buffer;
     bool m_busy = false;      // a request is waiting for its answer
     bool m_hung = false;

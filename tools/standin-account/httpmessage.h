@@ -1,36 +1,32 @@
 #pragma once
 
+#include "http/request.h"
+#include "http/requestreader.h"
+#include "http/response.h"
+
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 
-// One parsed HTTP request, detached from the socket it came from.
-struct HttpRequest
-{
-    QByteArray method;
-    QString path;         // percent-decoded path, without the query
-    QByteArray rawQuery;  // as sent, without the '?'
-    bool hasQuery = false;
-    QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
-    QByteArray body;
+using HttpRequest = vorta::http::Request;
 
-    bool hasHeader(const QByteArray &lowerName) const;
-    QByteArray header(const QByteArray &lowerName) const;
-};
-
-struct HttpResponse
+// Answers are JSON unless they say otherwise.
+struct HttpResponse : vorta::http::Response
 {
-    int status = 200;
-    QByteArray contentType = "application/json; charset=utf-8";
-    QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    HttpResponse() { contentType = "application/json; charset=utf-8"; }
 
     static HttpResponse json(int status, const QByteArray &body);
     static HttpResponse text(int status, const QByteArray &body);
 };
 
-QByteArray httpReasonPhrase(int status);
+// Strict, so that a wrong request fails a test instead of getting a quiet answer.
+inline constexpr vorta::http::ReaderPolicy kRequestPolicy{64 * 1024, 1024 * 1024,
+                                                          vorta::http::ReaderPolicy::Chunked::Refuse, true};
+
+// The request's path, percent-decoded, without the query.
+QString decodedPath(const HttpRequest &request);
+
+// The text of the answer to a request the reader refused.
+QByteArray refusalText(const vorta::http::ReadError &error);
 
 // Full wire form of a response; HEAD replies keep Content-Length but drop the body.
 QByteArray serializeResponse(const HttpResponse &response, bool keepAlive, bool headOnly);

@@ -15,8 +15,8 @@ void RequestLog::record(const HttpRequest &r)
 {
     m_entries.append(ordered_json{
         {"method", r.method.toStdString()},
-        {"path", r.path.toStdString()},
-        {"query", textOrNull(r.hasQuery, r.rawQuery)},
+        {"path", decodedPath(r).toStdString()},
+        {"query", textOrNull(r.hasQuery, r.query)},
         {"authorization", textOrNull(r.hasHeader("authorization"), r.header("authorization"))},
         {"contentType", textOrNull(r.hasHeader("content-type"), r.header("content-type"))},
         {"body", textOrNull(!r.body.isEmpty(), r.body)},

@@ -15,13 +15,14 @@ StandinService::StandinService(AccountApi &api, ControlApi &control, InjectionTa
 
 void StandinService::handle(HttpConnection *connection, const HttpRequest &request)
 {
-    if (ControlApi::owns(request.path)) {
+    const QString path = decodedPath(request);
+    if (ControlApi::owns(path)) {
         connection->respond(m_control.handle(request));
         return;
     }
     m_log.record(request);
 
-    const std::optional<InjectionRule> rule = m_injections.take(request.path);
+    const std::optional<InjectionRule> rule = m_injections.take(path);
     if (!rule) {
         answer(connection, request, m_api.handle(request), 0, nullptr);
         return;
@@ -47,7 +48,7 @@ void StandinService::handle(HttpConnection *connection, const HttpRequest &reque
         return;
     case Mode::Status:
     case Mode::Body: {
-        HttpResponse response = HttpResponse::text(rule->status, httpReasonPhrase(rule->status) + '\n');
+        HttpResponse response = HttpResponse::text(rule->status, vorta::http::reasonPhrase(rule->status) + '\n');
         if (rule->body) {
             response.body = *rule->body;
             response.contentType = rule->contentType;
@@ -82,5 +83,5 @@ void StandinService::note(const HttpRequest &request, const QByteArray &outcome)
         return;
     // Path only: queries, headers and bodies may carry credentials.
     std::fprintf(stderr, "standin-account: %s %s -> %s\n", request.method.constData(),
-                 request.path.toUtf8().constData(), outcome.constData());
+                 decodedPath(request).toUtf8().constData(), outcome.constData());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "httpmessage.h"
+#include "apimessage.h"
 
 // How a stream route continues after its headers.
 struct StreamSpec

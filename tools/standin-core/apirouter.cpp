@@ -83,7 +83,7 @@ bool ApiRouter::authorized(const ApiRequest &request) const
         return true;
     // The token parameter counts only on WebSocket upgrades, and then it alone decides.
     if (request.header("upgrade") == "websocket") {
-        QByteArray token = request.queryValue("token");
+        QByteArray token = queryValue(request, "token");
         if (!token.isEmpty())
             return constantTimeEqual(token, secret);
     }
@@ -97,16 +97,16 @@ bool ApiRouter::authorized(const ApiRequest &request) const
 ApiOutcome ApiRouter::handle(const ApiRequest &request)
 {
     m_knobs.logRequest(request.method, request.target, request.hasHeader("authorization"));
-    if (m_knobs.hangs(request.method, request.rawPath))
+    if (m_knobs.hangs(request.method, request.path))
         return ApiOutcome::of(ApiOutcome::Kind::Hang);
-    if (auto forced = m_knobs.forcedStatus(request.method, request.rawPath)) {
+    if (auto forced = m_knobs.forcedStatus(request.method, request.path)) {
         if (forced->status == 204)
             return ApiOutcome::reply(ApiResponse::noContent());
         return ApiOutcome::reply(ApiResponse::message(forced->status, forced->message));
     }
 
     QByteArray path;
-    if (!routingPath(request.rawPath, path))
+    if (!routingPath(request.path, path))
         return ApiOutcome::reply(plainBadRequest());
     QList<QByteArray> segments = path.mid(1).split('/');
     if (segments.size() == 1 && segments.front().isEmpty())
@@ -134,7 +134,7 @@ ApiOutcome ApiRouter::handle(const ApiRequest &request)
             QByteArray allow;
             for (const QByteArray &method : route.methods)
                 allow += (allow.isEmpty() ? "" : ", ") + method;
-            response.extraHeaders.emplace_back("Allow", allow);
+            response.headers.emplace_back("Allow", allow);
             return ApiOutcome::reply(response);
         }
         if (!authorized(request))

@@ -3,6 +3,21 @@
 #include "logger.h"
 #include "streampusher.h"
 
+namespace {
+
+// Go reads a head of up to 1 MiB and any body.
+constexpr vorta::http::ReaderPolicy kRequestPolicy{1 << 20, vorta::http::ReaderPolicy::kNoLimit,
+                                                   vorta::http::ReaderPolicy::Chunked::Decode, false};
+
+QByteArray wireForm(const ApiResponse &response, bool keepAlive)
+{
+    vorta::http::Response dated = response;
+    dated.headers.emplace_back("Date", vorta::http::httpDate());
+    return vorta::http::serialize(dated, {.keepAlive = keepAlive});
+}
+
+}  // namespace
+
 ApiServer::ApiServer(ApiRouter &router, ConnectionTracker &tracker, QObject *parent)
     : QObject(parent), m_router(router), m_tracker(tracker)
 {
@@ -38,7 +53,7 @@ bool ApiServer::listen(const std::string &address)
 void ApiServer::close() { m_server.reset(); }
 
 ApiConnection::ApiConnection(QTcpSocket *socket, ApiRouter &router, ConnectionTracker &tracker, QObject *parent)
-    : QObject(parent), m_socket(socket), m_router(router), m_tracker(tracker)
+    : QObject(parent), m_socket(socket), m_router(router), m_tracker(tracker), m_reader(kRequestPolicy)
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &ApiConnection::onReadyRead);
@@ -55,15 +70,15 @@ void ApiConnection::onReadyRead()
     m_buffer += m_socket->readAll();
     while (!m_detached && m_socket->state() == QAbstractSocket::ConnectedState) {
         ApiRequest request;
-        RequestReader::Result result = m_reader.read(m_buffer, request);
-        if (result == RequestReader::Result::NeedMore)
+        vorta::http::RequestReader::Result result = m_reader.read(m_buffer, request);
+        if (result == vorta::http::RequestReader::Result::NeedMore)
             return;
-        if (result == RequestReader::Result::Bad) {
+        if (result == vorta::http::RequestReader::Result::Failed) {
             ApiResponse bad;
             bad.status = 400;
             bad.contentType = "text/plain; charset=utf-8";
             bad.body = "400 Bad Request";
-            m_socket->write(serializeResponse(bad, false));
+            m_socket->write(wireForm(bad, false));
             m_socket->disconnectFromHost();
             return;
         }
@@ -72,7 +87,7 @@ void ApiConnection::onReadyRead()
         switch (outcome.kind) {
         case ApiOutcome::Kind::Reply: {
             bool keepAlive = request.keepAlive();
-            m_socket->write(serializeResponse(outcome.response, keepAlive));
+            m_socket->write(wireForm(outcome.response, keepAlive));
             if (!keepAlive) {
                 m_socket->disconnectFromHost();
                 return;

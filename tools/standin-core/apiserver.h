@@ -7,7 +7,8 @@
 #include <QTcpServer>
 
 #include "apirouter.h"
-#include "httpmessage.h"
+#include "apimessage.h"
+#include "http/requestreader.h"
 
 // The REST controller's listener. It binds 127.0.0.1 only, whatever host the address names.
 class ApiServer : public QObject
@@ -41,7 +42,7 @@ private:
     QTcpSocket *m_socket;
     ApiRouter &m_router;
     ConnectionTracker &m_tracker;
-    RequestReader m_reader;
+    vorta::http::RequestReader m_reader;
     QByteArray m_buffer;
     bool m_detached = false;  // hung or streaming: input is ignored from now on
 };

@@ -165,7 +165,7 @@ ApiOutcome putConfigs(CoreRuntime &core, const ApiRequest &request)
             *target = value->get<std::string>();
         }
     }
-    bool force = request.queryValue("force") == "true";
+    bool force = queryValue(request, "force") == "true";
 
     CoreConfig next;
     try {

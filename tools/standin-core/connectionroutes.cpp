@@ -32,7 +32,7 @@ std::optional<ApiResponse> checkHandshake(const ApiRequest &request, QByteArray 
         return plainText(400, "ws: bad \"Connection\" header\n");
     if (request.header("sec-websocket-version") != "13") {
         ApiResponse response = plainText(426, "ws: bad \"Sec-WebSocket-Version\" header\n");
-        response.extraHeaders.emplace_back("Sec-WebSocket-Version", "13");
+        response.headers.emplace_back("Sec-WebSocket-Version", "13");
         return response;
     }
     QByteArray key = request.header("sec-websocket-key");
@@ -78,7 +78,7 @@ ApiOutcome getConnections(CoreRuntime &core, const ApiRequest &request)
     ApiOutcome outcome = stream(request, StreamSpec::Topic::Connections);
     if (outcome.kind != ApiOutcome::Kind::Stream)
         return outcome;
-    QByteArray interval = request.queryValue("interval");
+    QByteArray interval = queryValue(request, "interval");
     if (!interval.isEmpty()) {
         bool ok = false;
         int value = interval.toInt(&ok);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "httpmessage.h"
+#include "apimessage.h"
 #include "jsonutil.h"
 
 namespace {
@@ -33,7 +33,7 @@ QByteArray StreamPusher::head(const StreamSpec &spec)
     if (spec.websocket)
         return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                "Sec-WebSocket-Accept: " + spec.acceptKey + "\r\n\r\n";
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nDate: " + httpDate() +
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nDate: " + vorta::http::httpDate() +
            "\r\nTransfer-Encoding: chunked\r\n\r\n";
 }
 
