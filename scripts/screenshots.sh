@@ -44,7 +44,8 @@ curl -s -o /dev/null -X POST "$API_URL/__control/inject" -H 'Content-Type: appli
 # Started before the client, it keeps trying until the core listens, and reopens what is closed.
 traffic() {
   local home=$1
-  python3 - "$home" "$ACCOUNT_PORT" <<'PY'
+  # exec: the helper is the background job itself, so killing the job stops it.
+  exec python3 - "$home" "$ACCOUNT_PORT" <<'PY'
 import re, socket, sys, time
 home, account_port = sys.argv[1], int(sys.argv[2])
 targets = [("127.0.0.1", account_port), ("localhost", account_port), ("127.0.0.1", account_port),

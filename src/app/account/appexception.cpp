@@ -22,7 +22,7 @@ Error AppException::create(const RequestFailure &failure)
         break;
     }
     if (failure.tooLarge)
-        return Error::app(QStringLiteral("服务器返回的数据过大"));
+        return Error::app(I18n::text("error_network_too_large"));
     // An answer with a success status that is no envelope is not a connection problem; say so.
     if (failure.malformed)
         return Error::app(I18n::text("error_network_bad_reply"));

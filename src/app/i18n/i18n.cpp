@@ -274,6 +274,8 @@ const Row kRows[] = {
     {"error_network_cancelled", "The request was cancelled", "请求被取消"},
     {"error_network_bad_reply", "The account service sent a reply Vorta cannot read; try again later",
      "服务器返回数据格式错误"},
+    {"error_network_too_large", "The account service sent a reply too large to read; try again later",
+     "服务器返回的数据过大"},
     {"error_network_failed", "Could not reach the account service; check your network", "网络连接失败"},
     {"error_network_offline", "No network is available; check your network", "当前网络不可用，请检查您的网络"},
 };

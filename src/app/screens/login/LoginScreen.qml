@@ -38,6 +38,10 @@ Rectangle {
         anchors.margins: 24
         spacing: 8
 
+        // Both buttons share one width, wide enough for the longer text in the current language.
+        readonly property real buttonWidth: Math.min(width, Math.max(200, submitButton.implicitContentWidth + 24,
+                                                                      modeButton.implicitContentWidth + 24))
+
         Label {
             text: I18n.text("login_email")
             color: "white"
@@ -74,18 +78,20 @@ Rectangle {
         Item { width: 1; height: 16 }
 
         PillButton {
+            id: submitButton
             objectName: "loginButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 200
+            width: content.buttonWidth
             height: 40
             busy: form.loading
             text: form.registering ? I18n.text("login_register") : I18n.text("login_submit")
             onClicked: form.submit()
         }
         PillButton {
+            id: modeButton
             objectName: "modeButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 200
+            width: content.buttonWidth
             height: 40
             kind: "glass"
             text: form.registering ? I18n.text("login_switch_to_login") : I18n.text("login_register")

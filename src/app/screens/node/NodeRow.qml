@@ -100,7 +100,8 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: !row.pinging
             kind: "light"
-            width: 56
+            // Wide enough for its text in every language ("Speed test" does not fit 56 px).
+            width: Math.max(56, implicitContentWidth + 24)
             height: 30
             text: I18n.text("proxie_speed_test")
             fontSize: 13
