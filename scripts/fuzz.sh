@@ -30,7 +30,7 @@ for name in "${HARNESSES[@]}"; do
   work="$BUILD_DIR/corpus/$name"
   mkdir -p "$work"
   log="$BUILD_DIR/$name.log"
-  echo "fuzz: $name (${FUZZ_RUNS:+$FUZZ_RUNS runs}${FUZZ_RUNS:-$SECONDS_EACH s})"
+  if [ -n "${FUZZ_RUNS:-}" ]; then echo "fuzz: $name ($FUZZ_RUNS runs)"; else echo "fuzz: $name ($SECONDS_EACH s)"; fi
   if ! "$BUILD_DIR/bin/fuzz_$name" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$BUILD_DIR/findings/$name-" "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
     tail -n 60 "$log"
