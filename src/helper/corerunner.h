@@ -3,7 +3,7 @@
 // Every end of a core is reported with ended(), whether it was asked to stop or not.
 
 #include "app/base/result.h"
-#include "helper/asyncmutex.h"
+#include "app/base/asyncmutex.h"
 #include "helper/corelaunch.h"
 #include "helper/corelog.h"
 

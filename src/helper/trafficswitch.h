@@ -6,7 +6,7 @@
 #include "app/base/result.h"
 #include "app/platform/dnssettings.h"
 #include "app/platform/systemproxy.h"
-#include "helper/asyncmutex.h"
+#include "app/base/asyncmutex.h"
 #include "helper/statedirectory.h"
 
 #include <QStringList>

@@ -246,6 +246,7 @@ Error proxyFailure(const Error &error)
 
 QCoro::Task<Status> GlobalController::openProxy()
 {
+    const auto turn = co_await m_proxySwitching.lock();
     // A connect still under way when exit began must not switch the desktop after exit put it back.
     if (m_exiting)
         co_return Error::plain(QStringLiteral("exiting"));
@@ -274,6 +275,7 @@ QCoro::Task<Status> GlobalController::openProxy()
 
 QCoro::Task<Status> GlobalController::closeProxy()
 {
+    const auto turn = co_await m_proxySwitching.lock();
     const Status status = co_await m_proxyManager->cleanProxy();
     if (!status.ok()) {
         // The proxy may still be set: the flag keeps telling the truth.

@@ -4,6 +4,7 @@
 
 #include "app/account/records/nodemode.h"
 #include "app/settings/networkjournal.h"
+#include "app/base/asyncmutex.h"
 #include "app/base/controllerbase.h"
 #include "app/base/result.h"
 #include "app/engine/clashservice.h"
@@ -154,6 +155,10 @@ private:
     NetworkJournal m_journal;
     StartupReconciler *m_reconciler = nullptr;
     std::unique_ptr<SystemProxy> m_proxyManager;
+    // Switching the desktop proxy on and putting it back take several tool calls each; one must
+    // not run between the other's (a disconnect or exit during a connect would otherwise forget
+    // the user's settings while the proxy still points at us).
+    AsyncMutex m_proxySwitching;
     std::unique_ptr<ZoBaseHelp> m_consoleHelper;
     bool m_systemProxyOn = false;
     bool m_exiting = false;

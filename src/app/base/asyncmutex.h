@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
-namespace vorta::service {
+namespace vorta {
 
 class AsyncMutex : public QObject {
     Q_OBJECT
@@ -36,4 +36,4 @@ private:
     bool m_locked = false;
 };
 
-}  // namespace vorta::service
+}  // namespace vorta

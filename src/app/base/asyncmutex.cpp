@@ -1,8 +1,8 @@
-#include "helper/asyncmutex.h"
+#include "app/base/asyncmutex.h"
 
 #include <QCoroSignal>
 
-namespace vorta::service {
+namespace vorta {
 
 QCoro::Task<AsyncMutex::Guard> AsyncMutex::lock()
 {
@@ -18,4 +18,4 @@ void AsyncMutex::unlock()
     Q_EMIT unlocked();
 }
 
-}  // namespace vorta::service
+}  // namespace vorta
