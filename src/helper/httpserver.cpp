@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <sys/socket.h>
 
 namespace vorta::service {
 
@@ -23,11 +24,19 @@ const char *kDeadline = "vortaDeadline";
 HttpServer::HttpServer(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
 {
     m_server.setMaxPendingConnections(kMaxConnections);
+    // A full backlog makes the kernel drop new attempts, which the caller's system retries only
+    // after a second: with room for a burst, the connections beyond our cap are taken and closed
+    // at once, and the next honest request finds its way in.
+    m_server.setListenBacklogSize(SOMAXCONN);
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::accept);
     // QTcpServer stops accepting for good after an error such as "too many open files".
+    // It resumes as soon as one of our connections gives its descriptor back, or after a pause.
     connect(&m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        consoleLine(QStringLiteral("accepting a connection failed (%1); retrying").arg(m_server.errorString()));
-        QTimer::singleShot(kAcceptRetry, this, [this] { m_server.resumeAccepting(); });
+        if (!m_acceptFailing)
+            consoleLine(QStringLiteral("accepting a connection failed (%1); retrying").arg(m_server.errorString()));
+        m_acceptFailing = true;
+        m_acceptPaused = true;
+        QTimer::singleShot(kAcceptRetry, this, &HttpServer::resumeAccepting);
     });
 }
 
@@ -39,6 +48,7 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port)
 void HttpServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_acceptFailing = false;
         socket->setParent(this);
         if (m_open >= kMaxConnections) {
             if (!m_full)
@@ -67,11 +77,22 @@ void HttpServer::accept()
     }
 }
 
+void HttpServer::resumeAccepting()
+{
+    if (!m_acceptPaused)
+        return;
+    m_acceptPaused = false;
+    m_server.resumeAccepting();
+}
+
 // Every connection counts until it is gone, and none outlives its deadline.
 void HttpServer::track(QTcpSocket *socket)
 {
     ++m_open;
-    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    connect(socket, &QObject::destroyed, this, [this] {
+        --m_open;
+        resumeAccepting();
+    });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     auto *deadline = new QTimer(socket);
     deadline->setObjectName(QLatin1String(kDeadline));

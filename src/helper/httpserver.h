@@ -39,6 +39,7 @@ public:
 private:
     void accept();
     void track(QTcpSocket *socket);
+    void resumeAccepting();
     void receive(QTcpSocket *socket);
     QCoro::Task<void> respond(QTcpSocket *socket, HttpRequest request);
     static void reply(QTcpSocket *socket, const HttpResponse &response);
@@ -47,6 +48,8 @@ private:
     CallerCheck m_callerCheck;
     QTcpServer m_server;
     int m_open = 0;
+    bool m_acceptPaused = false;   // after the system refused us a descriptor
+    bool m_acceptFailing = false;  // the "accepting failed" line is written once per episode
     bool m_full = false;  // the "too many connections" line is written once per episode
 };
 

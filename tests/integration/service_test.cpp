@@ -211,9 +211,9 @@ protected:
     QTemporaryDir dir;
     FakeEnv fakes;
     ChildProcess service;
-    // 1,100 idle connections from one caller, then closed: "info" answers 200 again. While the
-    // kernel's backlog was full it dropped connection attempts and retries them after 1 s, then
-    // 3 s, so the bound is generous: it tells a service that recovered from one that stopped.
+    // 1,100 idle connections from one caller, then closed: "info" answers 200 again. It takes
+    // milliseconds; the bound is generous (a dropped connection attempt is retried only after
+    // 1 s, then 3 s) and tells a service that recovered from one that stopped.
     void burst(const QStringList &wrapper)
     {
         startService(wrapper);

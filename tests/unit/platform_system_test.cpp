@@ -4,6 +4,7 @@
 #include "app/platform/linux/kdeproxy.h"
 #include "app/platform/linux/procnettcp.h"
 #include "app/platform/linux/resolveddns.h"
+#include "app/platform/linux/sockdiag.h"
 #include "app/platform/linux/systemdregistration.h"
 #include "app/platform/macos/launchdregistration.h"
 #include "support/coro.h"
@@ -12,6 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QTcpServer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace vorta;
@@ -54,6 +60,58 @@ TEST(ProcNetTcp, FindsTheOwnerOfThePeersLiveSocketOnly)
     for (const auto &c : cases)
         EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid(c.table, c.peer, us), c.uid) << c.peer.port;
     EXPECT_EQ(linuxdesktop::ProcNetTcp::findUid("garbage\n  0: x y", peer(1), us), std::nullopt);
+}
+
+// The kernel's own answer for real loopback connections: from an IPv4 socket and from a
+// dual-stack IPv6 socket with a mapped address, while open and after the peer closed.
+TEST(SockDiag, FindsTheOwnerOfALiveSocketByItsEndpoints)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const TcpEndpoint ours{QHostAddress(QHostAddress::LocalHost), server.serverPort()};
+    for (const int family : {AF_INET, AF_INET6}) {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_storage to{};
+        socklen_t size = 0;
+        if (family == AF_INET) {
+            auto *v4 = reinterpret_cast<sockaddr_in *>(&to);
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(ours.port);
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            size = sizeof *v4;
+        } else {
+            auto *v6 = reinterpret_cast<sockaddr_in6 *>(&to);
+            v6->sin6_family = AF_INET6;
+            v6->sin6_port = htons(ours.port);
+            ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &v6->sin6_addr), 1);
+            size = sizeof *v6;
+        }
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&to), size), 0) << family;
+        sockaddr_storage own{};
+        socklen_t ownSize = sizeof own;
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&own), &ownSize), 0);
+        const quint16 peerPort = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in *>(&own)->sin_port
+                                                         : reinterpret_cast<sockaddr_in6 *>(&own)->sin6_port);
+        const TcpEndpoint peer{QHostAddress(QHostAddress::LocalHost), peerPort};
+
+        const linuxdesktop::SockDiagAnswer open = linuxdesktop::socketOwner(peer, ours);
+        ASSERT_TRUE(open.asked) << "this kernel answers sock_diag";
+        ASSERT_TRUE(open.owner.has_value()) << family;
+        EXPECT_EQ(open.owner->uid, ::getuid());
+        EXPECT_TRUE(open.owner->established);
+        EXPECT_NE(open.owner->inode, 0u);
+        EXPECT_EQ(linuxdesktop::ProcNetTcp().uidOfPeer(peer, ours), ::getuid());
+        // The same port pair towards another address, and an unused port: no socket.
+        EXPECT_FALSE(linuxdesktop::socketOwner(peer, TcpEndpoint{QHostAddress("127.0.0.2"), ours.port}).owner.has_value());
+        EXPECT_FALSE(linuxdesktop::socketOwner(TcpEndpoint{peer.address, 1}, ours).owner.has_value());
+
+        // Sent and closed at once: whatever the kernel still lists is nobody's live socket.
+        ::close(fd);
+        const linuxdesktop::SockDiagAnswer closed = linuxdesktop::socketOwner(peer, ours);
+        EXPECT_TRUE(!closed.owner || !closed.owner->established || closed.owner->inode == 0) << family;
+        EXPECT_EQ(linuxdesktop::ProcNetTcp().uidOfPeer(peer, ours), std::nullopt);
+    }
 }
 
 TEST(ResolvedDns, RemembersEachLinkAndRestoresIt)

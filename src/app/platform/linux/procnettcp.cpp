@@ -1,5 +1,7 @@
 #include "app/platform/linux/procnettcp.h"
 
+#include "app/platform/linux/sockdiag.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <cstring>
@@ -67,6 +69,14 @@ std::optional<uint> ProcNetTcp::findUid(const QByteArray &table, const TcpEndpoi
 
 std::optional<uint> ProcNetTcp::uidOfPeer(const TcpEndpoint &peer, const TcpEndpoint &local) const
 {
+    // The peer's own socket: its local end is the peer's, its remote end ours.
+    const SockDiagAnswer answer = socketOwner(peer, local);
+    if (answer.asked) {
+        if (!answer.owner || !answer.owner->established || answer.owner->inode == 0)
+            return std::nullopt;
+        return answer.owner->uid;
+    }
+    // The tables are the fallback for a kernel without sock_diag.
     const bool v4 = peer.address.protocol() == QAbstractSocket::IPv4Protocol;
     for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         // An IPv4 peer can only be in tcp6 as a mapped address of a dual-stack socket.
