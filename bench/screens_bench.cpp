@@ -16,10 +16,10 @@
 
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/engine/corecontroller.h"
 #include "app/base/dependencyregistry.h"
-#include "app/desktop/dialogcontroller.h"
+#include "app/screens/dialog/dialogcontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/screens/connect/connectcontroller.h"
 #include "app/screens/connect/connectionlistmodel.h"

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
 # Code outside linux/ folders must build on macOS too.
 bash scripts/check-portability.sh
+# Includes run one way between the client's parts.
+bash scripts/check-layers.sh
 BUILD_DIR=${BUILD_DIR:-build-test}
 # ccache keys on paths relative to the checkout, so another clone of the same sources hits the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}

@@ -1,4 +1,4 @@
-#include "app/desktop/dialogcontroller.h"
+#include "app/screens/dialog/dialogcontroller.h"
 #include "app/desktop/ui/qmldialogpresenter.h"
 
 #include "support/coro.h"

@@ -2,9 +2,9 @@
 
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/engine/corecontroller.h"
-#include "app/desktop/dialogcontroller.h"
+#include "app/screens/dialog/dialogcontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
 #include "app/platform/platformservices.h"

@@ -4,7 +4,7 @@
 // records what would be asked, and a window that shows one screen offscreen and can be clicked.
 
 #include "app/base/dependencyregistry.h"
-#include "app/desktop/dialogpresenter.h"
+#include "app/screens/dialog/dialogpresenter.h"
 #include "app/platform/adminlauncher.h"
 #include "app/platform/systemproxy.h"
 #include "app/platform/urlopener.h"

@@ -5,7 +5,7 @@
 
 #include "app/desktop/traycontroller.h"
 #include "app/desktop/hardwarekeyboard.h"
-#include "app/desktop/console/methodchannels.h"
+#include "app/platform/console/methodchannels.h"
 #include "app/desktop/ui/qttrayservice.h"
 #include "app/desktop/ui/qtwindowservice.h"
 #include "app/desktop/ui/myappstate.h"

@@ -6,7 +6,7 @@
 #include "app/settings/storedkeys.h"
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "support/coro.h"
 #include "support/temphome.h"
 

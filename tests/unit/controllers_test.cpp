@@ -1,4 +1,4 @@
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/base/dependencyregistry.h"
 #include "app/connection/globalcontroller.h"
 

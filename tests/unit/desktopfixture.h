@@ -4,10 +4,10 @@
 
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/engine/corecontroller.h"
-#include "app/desktop/dialogcontroller.h"
-#include "app/desktop/dialogpresenter.h"
+#include "app/screens/dialog/dialogcontroller.h"
+#include "app/screens/dialog/dialogpresenter.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
 #include "app/desktop/traycontroller.h"
@@ -18,8 +18,8 @@
 #include "app/platform/systemproxy.h"
 #include "app/platform/trayservice.h"
 #include "app/platform/windowservice.h"
-#include "app/desktop/console/methodchannels.h"
-#include "app/desktop/console/zobasehelpplatform.h"
+#include "app/platform/console/methodchannels.h"
+#include "app/platform/console/zobasehelpplatform.h"
 #include "support/temphome.h"
 
 #include <QStringList>

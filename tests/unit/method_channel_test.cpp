@@ -1,9 +1,9 @@
 // Method channels and the console plug-in's application side.
 
-#include "app/desktop/console/methodchannel.h"
-#include "app/desktop/console/methodchannelzobasehelp.h"
-#include "app/desktop/console/zobasehelp.h"
-#include "app/desktop/console/zobasehelpplatform.h"
+#include "app/platform/console/methodchannel.h"
+#include "app/platform/console/methodchannelzobasehelp.h"
+#include "app/platform/console/zobasehelp.h"
+#include "app/platform/console/zobasehelpplatform.h"
 #include "support/coro.h"
 
 #include <gtest/gtest.h>

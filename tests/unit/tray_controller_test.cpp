@@ -4,8 +4,8 @@
 #include "desktopfixture.h"
 
 #include "app/desktop/trayicon.h"
-#include "app/desktop/console/methodchannels.h"
-#include "app/desktop/console/methodchannelzobasehelp.h"
+#include "app/platform/console/methodchannels.h"
+#include "app/platform/console/methodchannelzobasehelp.h"
 #include "support/coro.h"
 #include "support/testpaths.h"
 

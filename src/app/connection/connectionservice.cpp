@@ -10,7 +10,7 @@
 #include "app/engine/servicecontroller.h"
 #include "app/i18n/failuretext.h"
 #include "app/i18n/i18n.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 
 #include <QCoroTimer>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "app/account/apiservice.h"
 #include "app/base/loghelper.h"
-#include "app/desktop/console/zobasehelp.h"
+#include "app/platform/console/zobasehelp.h"
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
@@ -13,7 +13,7 @@
 #include "app/settings/paths.h"
 #include "app/settings/storedkeys.h"
 #include "app/settings/versionconfig.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,14 @@ namespace vorta {
 class StartupReconciler;
 class CoreHost;
 class ZoBaseHelp;
+
+// What start-up and exit do to the tray and the window. The desktop part sits above this one, so
+// start-up hands these in (startup/longlivedobjects.cpp); without them those steps are skipped.
+struct DesktopSteps {
+    std::function<QCoro::Task<void>()> initTray;
+    std::function<void()> initWindow;
+    std::function<void()> dispose;
+};
 
 class GlobalController : public ControllerBase {
     Q_OBJECT
@@ -120,6 +129,7 @@ public:
     QCoro::Task<void> hideConsole();
 
     // --- start-up and exit ---
+    void setDesktopSteps(DesktopSteps steps) { m_desktop = std::move(steps); }
     QCoro::Task<Status> init();
     void watchExit();
     QCoro::Task<void> handleExit();
@@ -160,6 +170,7 @@ private:
     // the user's settings while the proxy still points at us).
     AsyncMutex m_proxySwitching;
     std::unique_ptr<ZoBaseHelp> m_consoleHelper;
+    DesktopSteps m_desktop;
     bool m_systemProxyOn = false;
     bool m_exiting = false;
     QString m_statusMessage = I18n::text("status_not_connected");

@@ -8,10 +8,8 @@
 #include "app/base/loghelper.h"
 #include "app/settings/sharedpreferencesutil.h"
 #include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/engine/servicecontroller.h"
-#include "app/desktop/traycontroller.h"
-#include "app/desktop/windowcontroller.h"
 #include "app/platform/platformservices.h"
 #include "app/platform/shell.h"
 #include "app/platform/trayservice.h"
@@ -64,11 +62,13 @@ QCoro::Task<Status> GlobalController::init()
     if (!self)
         co_return Status{};
 
-    co_await controllers().tray().initTray();
-    if (!self)
-        co_return Status{};
-
-    startDetached(controllers().window().initWindow(), QStringLiteral("WindowController.initWindow"));
+    if (m_desktop.initTray) {
+        co_await m_desktop.initTray();
+        if (!self)
+            co_return Status{};
+    }
+    if (m_desktop.initWindow)
+        m_desktop.initWindow();
 
     // Finds a privileged service left installed by an earlier run; service mode starts on if so.
     co_await controllers().cc_service().isCanOperationService();
@@ -136,8 +136,8 @@ QCoro::Task<void> GlobalController::stopAllCore()
 void GlobalController::dispose()
 {
     QObject::disconnect(g_exitWatch);
-    controllers().tray().dispose();
-    controllers().window().dispose();
+    if (m_desktop.dispose)
+        m_desktop.dispose();
 }
 
 }  // namespace vorta

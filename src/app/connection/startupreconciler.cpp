@@ -2,7 +2,7 @@
 
 #include "app/settings/networkjournal.h"
 #include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
 #include "app/platform/processinspector.h"

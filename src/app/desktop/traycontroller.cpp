@@ -2,7 +2,7 @@
 
 #include "app/base/loghelper.h"
 #include "app/engine/configcontroller.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
 #include "app/desktop/trayicon.h"
@@ -10,7 +10,7 @@
 #include "app/platform/platformservices.h"
 #include "app/platform/trayservice.h"
 #include "app/platform/windowservice.h"
-#include "app/desktop/console/zobasehelp.h"
+#include "app/platform/console/zobasehelp.h"
 #include "app/base/detached.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 // What each entry of the tray menu does when it is clicked.
 
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/engine/corecontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"

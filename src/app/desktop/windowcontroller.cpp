@@ -1,7 +1,7 @@
 #include "app/desktop/windowcontroller.h"
 
-#include "app/startup/controllers.h"
-#include "app/desktop/dialogcontroller.h"
+#include "app/connection/controllers.h"
+#include "app/screens/dialog/dialogcontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/desktop/traycontroller.h"
 #include "app/desktop/hardwarekeyboard.h"

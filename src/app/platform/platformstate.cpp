@@ -1,13 +1,23 @@
 #include "app/platform/platformstate.h"
 
-#include "app/settings/environment.h"
 #include "app/platform/architecture.h"
 
 namespace vorta {
 
+namespace {
+QString osText()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("macos");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+}  // namespace
+
 QString platformState()
 {
-    return Environment::platformOsText() + QLatin1Char('-') + Architecture::current();
+    return osText() + QLatin1Char('-') + Architecture::current();
 }
 
 }  // namespace vorta

@@ -63,15 +63,6 @@ QString Environment::osName()
 #endif
 }
 
-QString Environment::platformOsText()
-{
-#ifdef Q_OS_MACOS
-    return QStringLiteral("macos");
-#else
-    return QStringLiteral("linux");
-#endif
-}
-
 QString Environment::apiDefaultUrl()
 {
     const QString fromEnv = qEnvironmentVariable("VORTA_API_BASE_URL");

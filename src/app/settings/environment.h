@@ -17,7 +17,6 @@ struct Environment {
     static QString serviceExecutableName();  // "service-darwin" / "service-linux"
     // Operating-system word used in process names and the platform text.
     static QString osName();                 // "darwin" / "linux"
-    static QString platformOsText();         // "macos" / "linux"
     // Account service endpoints: VORTA_API_BASE_URL replaces the built-in default and
     // VORTA_API_FALLBACK_URLS the four fallbacks (see apiFallbackUrls).
     static QString apiDefaultUrl();

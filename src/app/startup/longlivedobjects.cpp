@@ -4,7 +4,8 @@
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
 #include "app/base/dependencyregistry.h"
-#include "app/desktop/dialogcontroller.h"
+#include "app/base/detached.h"
+#include "app/screens/dialog/dialogcontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
 #include "app/desktop/traycontroller.h"
@@ -18,8 +19,8 @@ namespace vorta {
 void registerLongLivedObjects()
 {
     auto &registry = DependencyRegistry::instance();
-    registry.put(std::make_unique<TrayController>());
-    registry.put(std::make_unique<WindowController>());
+    TrayController *tray = registry.put(std::make_unique<TrayController>());
+    WindowController *window = registry.put(std::make_unique<WindowController>());
     CoreController *core = registry.put(std::make_unique<CoreController>());
     ConfigController *config = registry.put(std::make_unique<ConfigController>());
     // The global state comes after the core process; the core process looks it up when it
@@ -34,6 +35,14 @@ void registerLongLivedObjects()
     GlobalController *state = registry.put(std::make_unique<GlobalController>());
     state->followHost(*ownCore);
     state->followHost(*service);
+    state->setDesktopSteps(DesktopSteps{
+        [tray] { return tray->initTray(); },
+        [window] { startDetached(window->initWindow(), QStringLiteral("WindowController.initWindow")); },
+        [tray, window] {
+            tray->dispose();
+            window->dispose();
+        },
+    });
     registry.put(std::make_unique<DialogController>());
     registry.put(std::make_unique<LocalStorageService>());
 }

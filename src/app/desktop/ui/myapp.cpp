@@ -1,7 +1,7 @@
 #include "app/desktop/ui/myapp.h"
 
 #include "app/base/dependencyregistry.h"
-#include "app/desktop/dialogcontroller.h"
+#include "app/screens/dialog/dialogcontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/i18n/i18ntranslator.h"
 #include "app/platform/platformservices.h"

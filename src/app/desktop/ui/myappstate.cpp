@@ -1,7 +1,7 @@
 #include "app/desktop/ui/myappstate.h"
 
 #include "app/base/loghelper.h"
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/connection/globalcontroller.h"
 #include "app/desktop/windowcontroller.h"
 #include "app/platform/platformservices.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shows the normal dialog (desktop/qml/NormalDialog.qml) in a window, above everything in it.
 
-#include "app/desktop/dialogpresenter.h"
+#include "app/screens/dialog/dialogpresenter.h"
 
 #include <QPointer>
 #include <QQmlEngine>

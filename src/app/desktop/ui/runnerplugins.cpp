@@ -1,7 +1,7 @@
 #include "app/desktop/ui/runnerplugins.h"
 
-#include "app/desktop/console/methodchannels.h"
-#include "app/desktop/console/methodchannelzobasehelp.h"
+#include "app/platform/console/methodchannels.h"
+#include "app/platform/console/methodchannelzobasehelp.h"
 #include "app/desktop/ui/consolewindow.h"
 #include "app/desktop/ui/keyeventbridge.h"
 #include "app/desktop/ui/zobasehelpplugin.h"

@@ -3,7 +3,7 @@
 // console window, "hideConsole" hides it. The plug-in follows the line logger from the moment it
 // is registered, so the console also shows what happened before it was opened.
 
-#include "app/desktop/console/methodchannelhandler.h"
+#include "app/platform/console/methodchannelhandler.h"
 
 #include <QPointer>
 #include <QStringList>

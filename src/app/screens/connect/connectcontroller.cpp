@@ -1,6 +1,6 @@
 #include "app/screens/connect/connectcontroller.h"
 
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/engine/corecontroller.h"
 #include "app/base/logger.h"
 

@@ -1,6 +1,6 @@
 #include "app/screens/node/nodecontroller.h"
 
-#include "app/startup/controllers.h"
+#include "app/connection/controllers.h"
 #include "app/connection/globalcontroller.h"
 #include "app/screens/common/navigation.h"
 #include "app/screens/node/tcpprobe.h"

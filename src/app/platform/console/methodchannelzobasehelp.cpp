@@ -1,4 +1,4 @@
-#include "app/desktop/console/methodchannelzobasehelp.h"
+#include "app/platform/console/methodchannelzobasehelp.h"
 
 #include <QPointer>
 

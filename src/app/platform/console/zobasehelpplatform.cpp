@@ -1,6 +1,6 @@
-#include "app/desktop/console/zobasehelpplatform.h"
+#include "app/platform/console/zobasehelpplatform.h"
 
-#include "app/desktop/console/methodchannelzobasehelp.h"
+#include "app/platform/console/methodchannelzobasehelp.h"
 
 namespace vorta {
 

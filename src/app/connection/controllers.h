@@ -1,6 +1,8 @@
 #pragma once
 // The registry of the eight long-lived controllers. Each field is set exactly once; reading an
-// unset field or setting a set one is an error that names the field.
+// unset field or setting a set one is an error that names the field. It names the controllers by
+// declaration only, so the screens and the desktop reach them from here; start-up fills it
+// (startup/controllersinit.cpp). The core engine never uses it.
 
 #include <QString>
 #include <stdexcept>
@@ -42,7 +44,7 @@ public:
     void setDialog(DialogController *c) { set(m_dialog, c, "dialog"); }
 
     // Fills the fields from the dependency registry, in the fixed order
-    // tray, window, core, config, service, global, dialog, cc_service.
+    // tray, window, core, config, service, global, dialog, cc_service (defined in startup/).
     void init();
 
     // Whether a field has been set (for code that may run before start-up completes).

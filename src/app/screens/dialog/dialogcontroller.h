@@ -2,7 +2,7 @@
 // The one modal question of the screens: a fixed title, a text and two buttons chosen by the caller.
 
 #include "app/base/controllerbase.h"
-#include "app/desktop/dialogpresenter.h"
+#include "app/screens/dialog/dialogpresenter.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

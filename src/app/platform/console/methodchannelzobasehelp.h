@@ -3,8 +3,8 @@
 // without arguments, reply ignored. The native side reports a console closed by the user with
 // "consoleClosed".
 
-#include "app/desktop/console/methodchannel.h"
-#include "app/desktop/console/zobasehelpplatform.h"
+#include "app/platform/console/methodchannel.h"
+#include "app/platform/console/zobasehelpplatform.h"
 
 namespace vorta {
 

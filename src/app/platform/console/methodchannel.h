@@ -2,7 +2,7 @@
 // The application side of one named method channel.
 
 #include "app/base/result.h"
-#include "app/desktop/console/methodchannels.h"
+#include "app/platform/console/methodchannels.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

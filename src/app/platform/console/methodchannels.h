@@ -4,7 +4,7 @@
 // way (the native side telling the application something) reach the handler that the
 // application side has set for the channel.
 
-#include "app/desktop/console/methodchannelhandler.h"
+#include "app/platform/console/methodchannelhandler.h"
 
 #include <QHash>
 #include <QString>

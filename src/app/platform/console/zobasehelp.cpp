@@ -1,6 +1,6 @@
-#include "app/desktop/console/zobasehelp.h"
+#include "app/platform/console/zobasehelp.h"
 
-#include "app/desktop/console/zobasehelpplatform.h"
+#include "app/platform/console/zobasehelpplatform.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "app/desktop/dialogcontroller.h"
+#include "app/screens/dialog/dialogcontroller.h"
 
 #include "app/base/loghelper.h"
 #include "app/i18n/i18n.h"

@@ -1,4 +1,4 @@
-#include "app/desktop/console/methodchannels.h"
+#include "app/platform/console/methodchannels.h"
 
 namespace vorta {
 

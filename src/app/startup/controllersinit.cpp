@@ -1,22 +1,17 @@
-#include "app/startup/controllers.h"
+// Filling the registry is start-up's job: only this part knows every controller's type.
+#include "app/connection/controllers.h"
 
+#include "app/base/dependencyregistry.h"
+#include "app/connection/globalcontroller.h"
+#include "app/desktop/traycontroller.h"
+#include "app/desktop/windowcontroller.h"
 #include "app/engine/clashservice.h"
 #include "app/engine/configcontroller.h"
 #include "app/engine/corecontroller.h"
-#include "app/base/dependencyregistry.h"
-#include "app/desktop/dialogcontroller.h"
-#include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
-#include "app/desktop/traycontroller.h"
-#include "app/desktop/windowcontroller.h"
+#include "app/screens/dialog/dialogcontroller.h"
 
 namespace vorta {
-
-Controllers &controllers()
-{
-    static Controllers instance;
-    return instance;
-}
 
 void Controllers::init()
 {
@@ -29,16 +24,6 @@ void Controllers::init()
     setGlobal(registry.find<GlobalController>());
     setDialog(registry.find<DialogController>());
     setCcService(registry.find<ServiceController>());
-}
-
-bool Controllers::isFilled() const
-{
-    return m_tray && m_window && m_core && m_config && m_service && m_ccService && m_global && m_dialog;
-}
-
-void Controllers::resetForTests()
-{
-    *this = Controllers();
 }
 
 }  // namespace vorta

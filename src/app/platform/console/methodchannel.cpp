@@ -1,4 +1,4 @@
-#include "app/desktop/console/methodchannel.h"
+#include "app/platform/console/methodchannel.h"
 
 #include <exception>
 

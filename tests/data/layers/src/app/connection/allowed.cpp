@@ -1,0 +1,2 @@
+#include "app/engine/corehost.h"
+#include "app/base/result.h"

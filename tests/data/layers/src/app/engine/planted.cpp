@@ -1,0 +1,3 @@
+#include "app/base/result.h"
+#include "app/connection/controllers.h"
+#include "app/engine/corehost.h"
