@@ -391,8 +391,13 @@ class Bench:
             {"do": "wait", "ms": 5000},
             {"do": "mark", "name": "hidden"},
         ]
-        if not self.tray:
+        go_show = os.path.join(self.work, "go-show")
+        if self.tray:
+            # After the idle figure: back from the tray, timed to its first frame.
+            plan += [{"do": "waitFile", "path": go_show, "timeout": 600000}, {"do": "show"}]
+        else:
             plan = plan[:6] + plan[7:]  # no tray to hide to: the window stays open
+        shown_ms = []
         for i in range(runs):
             bare = self.bare(f"session-bare-{i}")
             try:
@@ -413,14 +418,22 @@ class Bench:
                 before, started = cpu_seconds(client.pid), time.monotonic()
                 time.sleep(idle)
                 idle_cpu.append(100 * (cpu_seconds(client.pid) - before) / (time.monotonic() - started))
+                if self.tray:
+                    open(go_show, "w").close()
+                    shown_ms.append(int(client.wait_for(r"shown (\d+) us", 60).group(1)) / 1000)
+                    os.remove(go_show)
             finally:
                 self.finish(client)
         base = statistics.median(bare_rss)
         opened, hidden = statistics.median(open_rss), statistics.median(hidden_rss)
         nodes = self.args.nodes
-        self.row(f"2. Memory (RSS), home, {nodes} nodes", opened, "MiB", base, "< 1.5x", opened < 1.5 * base)
+        self.row(f"2. Memory (RSS), home, {nodes} nodes", opened, "MiB", base, "<= 1.4x", opened <= 1.4 * base)
         where = "hidden to the tray" if self.tray else "window open, no tray"
-        self.row(f"2. Memory (RSS), connected, {where}", hidden, "MiB", base, "", None)
+        self.row(f"2. Memory (RSS), connected, {where}", hidden, "MiB", base, "< 1x" if self.tray else "",
+                 hidden < base if self.tray else None)
+        if shown_ms:
+            self.row("2. Shown again from the tray: to first frame", statistics.median(shown_ms), "ms", None,
+                     "<= 150 ms", statistics.median(shown_ms) <= 150, ratio=False)
         cpu = statistics.median(idle_cpu)
         self.row(f"7. Idle CPU, connected, {where}", cpu, "%", statistics.median(bare_cpu), "< 0.3 %", cpu < 0.3,
                  ratio=False)
@@ -509,14 +522,17 @@ class Bench:
                  "0 (within 15 % + 1 ms)", r["ping_outside_worst"] == 0 and r["ping_errors"] == 0,
                  note=f"worst run {r['ping_outside_worst']:g}; largest difference {r['ping_worst_difference_ms']:.0f} ms; "
                       f"lone figures up to {r['ping_lone_max_ms']:.0f} ms", ratio=False)
-        self.say("Live connections ...")
-        r = self.run_program([self.program("screens_bench"), "connections", "5000"], "screens_bench-connections", 600)
-        self.row("6. Connections screen, 5,000 every 1 s: CPU", r["connections_cpu_percent"], "%",
-                 r["connections_resting_cpu_percent"], "< 10 %", r["connections_cpu_percent"] < 10,
-                 note="baseline: no feed", ratio=False)
-        self.row("6. Same, scrolling: longest frame gap", r["connections_gap_ms"], "ms", r["connections_scroll_gap_ms"],
-                 "< 50 ms", r["connections_gap_ms"] < 50,
-                 note=f"worst {r['connections_gap_worst_ms']:.0f} ms; baseline: no feed")
+        for count, fresh in ((5000, 0), (20000, 5000)):
+            self.say(f"Live connections, {count:,} ...")
+            r = self.run_program([self.program("screens_bench"), "connections", str(count), str(fresh)],
+                                 f"screens_bench-connections-{count}", 900)
+            what = f"{count:,} every 1 s" + (f", {fresh:,} of them new" if fresh else "")
+            self.row(f"6. Connections screen, {what}: CPU", r["connections_cpu_percent"], "%",
+                     r["connections_resting_cpu_percent"], "< 10 %", r["connections_cpu_percent"] < 10,
+                     note="baseline: no feed", ratio=False)
+            self.row("6. Same, scrolling: longest frame gap", r["connections_gap_ms"], "ms", r["connections_scroll_gap_ms"],
+                     "<= 33 ms", r["connections_gap_ms"] <= 33,
+                     note=f"worst {r['connections_gap_worst_ms']:.0f} ms; baseline: no feed")
 
     def run(self):
         started = time.monotonic()

@@ -4,14 +4,16 @@
 //                                      1,000, one listener per node): total time against measuring
 //                                      the nodes one by one, and each node's figure against the
 //                                      figure it shows when measured alone;
-//   screens_bench connections [count]  the live connections screen fed a snapshot of `count`
-//                                      connections (default 5,000) every second: CPU of this
+//   screens_bench connections [count] [new]
+//                                      the live connections screen fed a snapshot of `count`
+//                                      connections (default 5,000) every second, `new` of them
+//                                      (default none) not in the snapshot before: CPU of this
 //                                      process and the longest gap between frames while the list
 //                                      is scrolled, against the same screen without the feed.
 //
 // Without arguments both run. Frame gaps are the times between QQuickWindow::frameSwapped
 // signals; CPU is the process's user and system time (getrusage). The snapshots come from a
-// second process (this program, "feed <count>"), so their making is not counted. Besides the
+// second process (this program, "feed <count> <new>"), so their making is not counted. Besides the
 // human-readable lines the program prints "result <name> <value>" lines for scripts/bench.sh.
 
 #include "app/engine/clashservice.h"
@@ -347,11 +349,14 @@ int benchPing(int count, int runs)
 
 // ---- live connections ----
 
-QString snapshotText(int connections, int round)
+// Round `round` of the stream: connections `round * fresh` to `round * fresh + connections`, so
+// that each round the oldest `fresh` ones are gone and `fresh` new ones are listed last.
+QString snapshotText(int connections, int round, int fresh)
 {
     QString text = QStringLiteral(R"({"downloadTotal":%1,"uploadTotal":%2,"connections":[)").arg(round * 1000).arg(round * 100);
-    for (int i = 0; i < connections; ++i) {
-        if (i)
+    for (int n = 0; n < connections; ++n) {
+        const int i = round * fresh + n;
+        if (n)
             text += QLatin1Char(',');
         text += QStringLiteral(
                     R"({"id":"c-%1-%2","speed":{"download":%3,"upload":12},"metadata":{"network":"tcp","type":"HTTP",)"
@@ -375,12 +380,14 @@ QString snapshotText(int connections, int round)
 // The child: a stand-in for the core's /connections stream. Prints its port, sends one snapshot
 // to each new peer, and then one every <ms> after the line "rate <ms>" on standard input
 // ("rate 0" stops).
-int feed(int connections)
+int feed(int connections, int fresh)
 {
     QWebSocketServer server(QStringLiteral("core"), QWebSocketServer::NonSecureMode);
     if (!server.listen(QHostAddress::LocalHost, 0))
         return 1;
-    const std::vector<QString> messages{snapshotText(connections, 0), snapshotText(connections, 1), snapshotText(connections, 2)};
+    std::vector<QString> messages;
+    for (int round = 0; round < 3; ++round)
+        messages.push_back(snapshotText(connections, round, fresh));
     QWebSocket *peer = nullptr;
     int round = 0;
     QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
@@ -419,10 +426,11 @@ int feed(int connections)
     return QCoreApplication::exec();
 }
 
-int benchConnections(int count, int seconds, int runs)
+int benchConnections(int count, int fresh, int seconds, int runs)
 {
     QProcess feeder;
-    feeder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("feed"), QString::number(count)});
+    feeder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("feed"), QString::number(count), QString::number(fresh)});
     if (!feeder.waitForStarted(5000) || !feeder.waitForReadyRead(30000)) {
         std::fprintf(stderr, "the snapshot feeder did not start\n");
         return 1;
@@ -482,7 +490,7 @@ int benchConnections(int count, int seconds, int runs)
         feedScrollCpu.push_back(both.cpuPercent);
     }
     const int rows = controller->connections()->rowCount();
-    std::printf("live connections, %d per snapshot, one snapshot a second (median of %d runs of %d s)\n", count, runs,
+    std::printf("live connections, %d per snapshot (%d new), one snapshot a second (median of %d runs of %d s)\n", count, fresh, runs,
                 seconds);
     std::printf("  CPU: %.1f %% of a core fed, %.1f %% resting; %.1f %% fed while scrolling\n", median(feedCpu),
                 median(restingCpu), median(feedScrollCpu));
@@ -509,9 +517,10 @@ int main(int argc, char **argv)
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int size = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const int fresh = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
     if (mode == QLatin1String("feed")) {
         QCoreApplication app(argc, argv);
-        return feed(size > 0 ? size : 5000);
+        return feed(size > 0 ? size : 5000, fresh);
     }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -538,7 +547,7 @@ int main(int argc, char **argv)
     if (mode.isEmpty() || mode == QLatin1String("ping"))
         status |= benchPing(mode.isEmpty() || size <= 0 ? 1000 : size, 3);
     if (status == 0 && (mode.isEmpty() || mode == QLatin1String("connections")))
-        status |= benchConnections(mode.isEmpty() || size <= 0 ? 5000 : size, 5, 3);
+        status |= benchConnections(mode.isEmpty() || size <= 0 ? 5000 : size, fresh, 5, 3);
 
     registry.clear();
     return status;

@@ -5,6 +5,7 @@
 #include "app/engine/replies/clashcoreconfig.h"
 #include "app/engine/replies/clashcoreversion.h"
 #include "app/engine/replies/connect.h"
+#include "app/engine/replies/connectfastread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,26 @@ void roundTrip(const Result<Record> &record, const char *what)
     }
 }
 
+// The stream's fast reader answers only where the general reader gives the same snapshot.
+void sameAsTheGeneralReader(QByteArrayView text)
+{
+    const auto fast = readConnectMessageFast(text);
+    if (!fast)
+        return;
+    const Json document = Json::parse(text.begin(), text.end(), nullptr, false);
+    bool same = !document.is_discarded();
+    if (same && !document.is_object()) {
+        same = !fast->has_value();
+    } else if (same) {
+        const Result<Connect> general = Connect::fromJson(document);
+        same = general && fast->has_value() && **fast == *general;
+    }
+    if (!same) {
+        std::fprintf(stderr, "the fast reader of the connections stream differs from the general reader\n");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
@@ -34,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const QByteArrayView text(bytes, qsizetype(size));
     roundTrip(Connect::fromText(text), "connection snapshot");
     (void)Connect::fromMessage(text);
+    sameAsTheGeneralReader(text);
 
     const Json json = Json::parse(bytes, bytes + size, nullptr, false);
     if (json.is_discarded())

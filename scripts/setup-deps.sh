@@ -10,7 +10,7 @@ PKGS=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml
   qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs qml6-module-qttest
   qml6-module-qt-labs-platform qt6-qpa-plugins
-  qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev qtkeychain-qt6-dev
+  qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev qtkeychain-qt6-dev libsimdjson-dev
   libgtest-dev libgmock-dev
   dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin gsettings-desktop-schemas
   xvfb xauth x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core procps psmisc curl python3

@@ -159,3 +159,31 @@ TEST_F(ConnectScreen, LeavingTheScreenClosesTheStream)
     EXPECT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_TRUE(controller.isNull());
 }
+
+// Snapshots are read away from the screen's thread: a burst of large ones ends on the newest, a bad
+// one in between does not stick, and leaving the screen while one is being read is safe.
+TEST_F(ConnectScreen, ABurstOfSnapshotsEndsOnTheNewestAndLeavingMidwayIsSafe)
+{
+    QList<QByteArray> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows << connection("x", "tcp", "many.example", "", "443", "s");
+    const auto round = [&](int number) {
+        const QByteArray host = "round" + QByteArray::number(number) + ".example";
+        QList<QByteArray> these = rows;
+        these[0] = connection("first", "tcp", host.constData(), "", "443", "s");
+        return snapshot(these);
+    };
+    for (int number = 0; number < 20; ++number)
+        peer->sendTextMessage(number == 10 ? QStringLiteral("{oops") : QString::fromUtf8(round(number)));
+    ASSERT_TRUE(waitUntil([this] { return shownRows().value(0).startsWith(QStringLiteral("tcp://round19.example")); }))
+        << shownRows().value(0).toStdString();
+    EXPECT_EQ(shownRows().size(), 2000);
+    EXPECT_TRUE(controller->connectInfo().has_value());
+
+    for (int number = 20; number < 25; ++number)
+        peer->sendTextMessage(QString::fromUtf8(round(number)));
+    spin(std::chrono::milliseconds(30));  // the first of them arrives and is being read
+    DependencyRegistry::instance().remove<ConnectController>();
+    EXPECT_TRUE(controller.isNull());
+    spin(std::chrono::milliseconds(300));
+}

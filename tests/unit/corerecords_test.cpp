@@ -4,6 +4,7 @@
 #include "app/engine/replies/clashcoreconfig.h"
 #include "app/engine/replies/clashcoreversion.h"
 #include "app/engine/replies/connect.h"
+#include "app/engine/replies/connectfastread.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,78 @@ TEST(ConnectRecord, StreamMessages)
     // Not JSON, or a bad snapshot: an error.
     for (const char *text : {"", "{", "not json", "{\"downloadTotal\":1}"})
         EXPECT_FALSE(Connect::fromMessage(QByteArray(text)).ok()) << text;
+}
+
+// The stream's fast reader answers only where the general reader gives the same snapshot, and it
+// does answer for what the core sends.
+TEST(ConnectRecord, TheStreamsFastReaderAgreesWithTheGeneralReader)
+{
+    const std::string one = coreConnection().dump();
+    const std::string head = R"({"downloadTotal":10,"uploadTotal":20,"connections":[)";
+    const auto with = [&](const std::string &connection) { return head + connection + "]}"; };
+    const auto spoiled = [&](const std::function<void(json &)> &spoil) {
+        json connection = coreConnection();
+        spoil(connection);
+        return with(connection.dump());
+    };
+    const struct {
+        std::string text;
+        bool taken;  // whether the fast reader must answer (a well-formed snapshot or no snapshot)
+    } cases[] = {
+        {with(one + "," + one), true},
+        {R"({"downloadTotal":1,"uploadTotal":2,"connections":null,"memory":{"a":[1.5,null,true]}})", true},
+        {R"({"connections":[],"uploadTotal":-2,"downloadTotal":9223372036854775807})", true},
+        {"null", true},
+        {"[1,2]", true},
+        {spoiled([](json &c) { c["speed"] = {{"download", 7}, {"upload", 8}}; }), true},
+        {spoiled([](json &c) { c["metadata"]["host"] = "\xe9\xa6\x99\xe6\xb8\xaf"; }), true},
+        {R"({"downloadTotal":1,"uploadTotal":2,"connections":null,"x":"\u00e9\ud83d\ude00\u0000"})", true},
+        // A repeated key: the later one counts, in both readers.
+        {R"({"downloadTotal":5,"downloadTotal":1,"uploadTotal":2,"connections":[],"connections":null})", true},
+        // An earlier value that does not read is left to the general reader.
+        {R"({"downloadTotal":"x","downloadTotal":1,"uploadTotal":2,"connections":null})", false},
+        {spoiled([](json &c) { c["chains"] = json::array(); }), true},
+        // Everything below is for the general reader to answer.
+        {R"({"downloadTotal":9223372036854775808,"uploadTotal":2,"connections":null})", false},
+        {R"({"downloadTotal":1.0,"uploadTotal":2,"connections":null})", false},
+        {R"({"downloadTotal":1,"uploadTotal":2,"connections":{}})", false},
+        {R"({"downloadTotal":1,"uploadTotal":2})", false},
+        {R"({"downloadTotal":1,"uploadTotal":2,"connections":null,"x":1e400})", false},
+        {R"({"downloadTotal":1,"uploadTotal":2,"connections":null,"x":"\ud800"})", false},
+        {R"({"downloadTotal":1,"uploadTotal":2,"connections":null,"x":"\udc00"})", false},
+        {R"({"downloadTotal":1,"uploadTotal":2,"connections":null} x)", false},
+        {"{\"downloadTotal\":1,\"uploadTotal\":2,\"connections\":null,\"x\":\"\xff\"}", false},
+        {"", false},
+        {"{", false},
+        {spoiled([](json &c) { c.erase("metadata"); }), false},
+        {spoiled([](json &c) { c["metadata"].erase("processPath"); }), false},
+        {spoiled([](json &c) { c["metadata"]["destinationPort"] = 443; }), false},
+        {spoiled([](json &c) { c["upload"] = "517"; }), false},
+        {spoiled([](json &c) { c["chains"] = json::array({"a", 1}); }), false},
+        {spoiled([](json &c) { c["speed"] = 3; }), false},
+        {spoiled([](json &c) { c["speed"] = {{"upload", -1.5}}; }), false},
+        {with("\"x\""), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        const QByteArrayView text(c.text.data(), qsizetype(c.text.size()));
+        const auto fast = readConnectMessageFast(text);
+        const json document = json::parse(c.text, nullptr, false);
+        EXPECT_EQ(fast.has_value(), c.taken);
+        if (!fast)
+            continue;
+        ASSERT_FALSE(document.is_discarded());
+        if (!document.is_object()) {
+            EXPECT_FALSE(fast->has_value());
+            continue;
+        }
+        const auto general = Connect::fromJson(document);
+        ASSERT_TRUE(general.ok()) << qPrintable(general.error().message);
+        ASSERT_TRUE(fast->has_value());
+        EXPECT_EQ(**fast, *general);
+        // And the stream's own entry gives that answer.
+        EXPECT_EQ(Connect::fromMessage(text)->value(), *general);
+    }
 }
 
 TEST(ConnectRecord, TargetLine)

@@ -1,5 +1,8 @@
 #include "app/automation/screenshotdriver.h"
 
+#include "app/base/detached.h"
+#include "app/connection/controllers.h"
+#include "app/desktop/windowcontroller.h"
 #include "app/screens/router.h"
 
 #include <QCoreApplication>
@@ -34,6 +37,13 @@ void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     const auto children = item->childItems();
     for (QQuickItem *child : children)
         collect(child, name, out);
+}
+
+qint64 monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void say(const QString &text)
@@ -153,11 +163,7 @@ bool ScreenshotDriver::runStep(const QJsonObject &step)
     }
     if (action == QLatin1String("mark")) {
         // A line a launcher can wait for, with the moment on the clock it can read too.
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        say(QStringLiteral("mark %1 %2")
-                .arg(step.value(QStringLiteral("name")).toString())
-                .arg(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+        say(QStringLiteral("mark %1 %2").arg(step.value(QStringLiteral("name")).toString()).arg(monotonicNow()));
         return true;
     }
     if (action == QLatin1String("close")) {
@@ -166,6 +172,23 @@ bool ScreenshotDriver::runStep(const QJsonObject &step)
         if (!win)
             return false;
         win->close();
+        return true;
+    }
+    if (action == QLatin1String("show")) {
+        // As the tray's entry: the hidden window comes back. Says how long until its first frame.
+        QQuickWindow *hidden = nullptr;
+        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+            if (auto *quick = qobject_cast<QQuickWindow *>(candidate))
+                hidden = quick;
+        }
+        if (!hidden)
+            return false;
+        const qint64 started = monotonicNow();
+        QObject::connect(
+            hidden, &QQuickWindow::frameSwapped, this,
+            [started] { say(QStringLiteral("shown %1 us").arg((monotonicNow() - started) / 1000)); },
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+        startDetached(controllers().window().showWindow(), QStringLiteral("WindowController.showWindow"));
         return true;
     }
     if (action == QLatin1String("exit")) {

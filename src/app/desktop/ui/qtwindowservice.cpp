@@ -1,10 +1,13 @@
 #include "app/desktop/ui/qtwindowservice.h"
 
 #include "app/desktop/windowplacement.h"
+#include "app/platform/freememory.h"
 #include "app/settings/storedkeys.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
 
@@ -27,6 +30,10 @@ void QtWindowService::attachWindow(QObject *object)
     if (m_window)
         m_window->removeEventFilter(this);
     m_window = window;
+    if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
+        quick->setPersistentSceneGraph(false);
+        quick->setPersistentGraphics(false);
+    }
     m_lastVisibility = window->visibility();
     window->installEventFilter(this);
     connect(window, &QWindow::visibilityChanged, this, &QtWindowService::onVisibilityChanged);
@@ -94,6 +101,24 @@ void QtWindowService::hide()
         return;
     rememberPlace();
     m_window->hide();
+    giveBackWhileHidden();
+}
+
+void QtWindowService::giveBackWhileHidden()
+{
+    auto *quick = qobject_cast<QQuickWindow *>(m_window.data());
+    if (!quick)
+        return;
+    quick->releaseResources();
+    if (QQmlEngine *engine = qmlEngine(quick)) {
+        engine->trimComponentCache();
+        engine->collectGarbage();
+    }
+    // The render loop lets go of the scene on its own schedule; the pages go back after it.
+    QTimer::singleShot(std::chrono::milliseconds(500), this, [this] {
+        if (m_window && !m_window->isVisible())
+            returnFreeMemory();
+    });
 }
 
 void QtWindowService::focus()

@@ -35,6 +35,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A tray application spends most of its life hidden: the scene's nodes, textures and glyph
+    // caches, and the heap pages they held, are given back while the window is hidden; the scene
+    // is built again when it is shown.
+    void giveBackWhileHidden();
     void onVisibilityChanged(QWindow::Visibility visibility);
     void place();
     void rememberPlace();

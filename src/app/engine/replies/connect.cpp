@@ -1,6 +1,7 @@
 #include "app/engine/replies/connect.h"
 
 #include "app/base/jsonread.h"
+#include "app/engine/replies/connectfastread.h"
 
 namespace vorta {
 
@@ -97,6 +98,8 @@ Result<Connect> Connect::fromText(QByteArrayView text)
 
 Result<std::optional<Connect>> Connect::fromMessage(QByteArrayView text)
 {
+    if (auto fast = readConnectMessageFast(text))
+        return std::move(*fast);
     json document = json::parse(text.begin(), text.end(), nullptr, false);
     if (document.is_discarded())
         return Error::general(QStringLiteral("Connect: the message is not valid JSON"));

@@ -11,12 +11,17 @@ namespace vorta {
 ConnectController::ConnectController(QObject *parent)
     : ControllerBase(parent), m_core(controllers().core()), m_connections(this)
 {
+    m_reader.setMaxThreadCount(1);
 }
 
 ConnectController::~ConnectController()
 {
     if (m_channel)
         m_channel->disconnect(this);
+    // A result posted to this object after it is gone is dropped with it; none may be posted
+    // while it goes.
+    m_reader.clear();
+    m_reader.waitForDone();
 }
 
 void ConnectController::onInit()
@@ -48,21 +53,48 @@ void ConnectController::connectWebSocket()
     });
 }
 
-void ConnectController::handleMessage(QByteArrayView text)
+void ConnectController::handleMessage(QByteArray text)
 {
-    Result<std::optional<Connect>> snapshot = Connect::fromMessage(text);
-    if (!snapshot) {
-        consoleLine(QStringLiteral("解析WebSocket消息时出错: ") + snapshot.error().text());
-        setConnectInfo(std::nullopt);
+    if (m_reading) {
+        m_waiting = std::move(text);
         return;
     }
-    setConnectInfo(std::move(snapshot.value()));
+    readNext(std::move(text));
 }
 
-void ConnectController::setConnectInfo(std::optional<Connect> snapshot)
+void ConnectController::readNext(QByteArray text)
+{
+    m_reading = true;
+    m_reader.start([this, text = std::move(text)] {
+        // On the worker: reads the message and makes the rows, nothing else.
+        Result<std::optional<Connect>> snapshot = Connect::fromMessage(text);
+        QList<ConnectionListModel::Row> rows;
+        if (snapshot)
+            rows = ConnectionListModel::rowsOf(*snapshot);
+        QMetaObject::invokeMethod(
+            this,
+            [this, snapshot, rows]() mutable {
+                m_reading = false;
+                if (!snapshot) {
+                    consoleLine(QStringLiteral("解析WebSocket消息时出错: ") + snapshot.error().text());
+                    setConnectInfo(std::nullopt);
+                } else {
+                    setConnectInfo(std::move(snapshot.value()), std::move(rows));
+                }
+                if (m_waiting) {
+                    QByteArray next = std::move(*m_waiting);
+                    m_waiting.reset();
+                    readNext(std::move(next));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConnectController::setConnectInfo(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows)
 {
     m_connectInfo = std::move(snapshot);
-    m_connections.show(m_connectInfo);
+    m_connections.show(std::move(rows));
     emit connectInfoChanged();
 }
 

@@ -2,12 +2,20 @@
 // The live connections screen: listens to the core's connection stream while the screen is open.
 // Every message replaces the whole snapshot; a message that cannot be read empties the list until
 // the next good one.
+//
+// The one exception to the single event loop: the core sends every open connection every second,
+// megabytes of JSON with thousands of connections, and reading that on the UI thread would stall
+// the screen's frames. Messages are read, and their rows made, on one worker thread of this
+// controller. One message is read at a time; while it is, only the newest message that arrives
+// waits (a snapshot replaces all before it). Results come back to this thread in order; the
+// worker touches nothing but its message.
 
 #include "app/engine/replies/connect.h"
 #include "app/base/controllerbase.h"
 #include "app/screens/connect/connectionlistmodel.h"
 
-#include <QByteArrayView>
+#include <QByteArray>
+#include <QThreadPool>
 #include <memory>
 #include <optional>
 
@@ -29,8 +37,8 @@ public:
 
     // Opens the core's connection stream and listens to it.
     void connectWebSocket();
-    // One message of the stream (also the seam for tests).
-    void handleMessage(QByteArrayView text);
+    // One message of the stream, read on the worker thread.
+    void handleMessage(QByteArray text);
 
     const std::optional<Connect> &connectInfo() const { return m_connectInfo; }
     ConnectionListModel *connections() { return &m_connections; }
@@ -40,12 +48,16 @@ signals:
     void connectInfoChanged();
 
 private:
-    void setConnectInfo(std::optional<Connect> snapshot);
+    void setConnectInfo(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows = {});
+    void readNext(QByteArray text);
 
     CoreController &m_core;
     std::unique_ptr<QWebSocket> m_channel;
     std::optional<Connect> m_connectInfo;
     ConnectionListModel m_connections;
+    QThreadPool m_reader;  // one thread, see above
+    bool m_reading = false;
+    std::optional<QByteArray> m_waiting;
 };
 
 }  // namespace vorta

@@ -28,7 +28,7 @@ QHash<int, QByteArray> ConnectionListModel::roleNames() const
     return {{TargetRole, "target"}, {StartRole, "start"}};
 }
 
-void ConnectionListModel::show(const std::optional<Connect> &snapshot)
+QList<ConnectionListModel::Row> ConnectionListModel::rowsOf(const std::optional<Connect> &snapshot)
 {
     QList<Row> rows;
     if (snapshot) {
@@ -36,6 +36,11 @@ void ConnectionListModel::show(const std::optional<Connect> &snapshot)
         for (const ConnectConnection &connection : snapshot->connections)
             rows.append(Row{connection.target(), connection.start});
     }
+    return rows;
+}
+
+void ConnectionListModel::show(QList<Row> rows)
+{
 
     const int before = int(m_rows.size());
     const int after = int(rows.size());

@@ -27,18 +27,21 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Shows the connections of `snapshot`, in its order; none empties the list.
-    void show(const std::optional<Connect> &snapshot);
-
-signals:
-    void countChanged();
-
-private:
     struct Row {
         QString target;
         QString start;
         bool operator==(const Row &) const = default;
     };
+    // The rows of `snapshot`, in its order; none for no snapshot. Safe on any thread.
+    static QList<Row> rowsOf(const std::optional<Connect> &snapshot);
+
+    // Shows these rows in place of the current ones.
+    void show(QList<Row> rows);
+
+signals:
+    void countChanged();
+
+private:
     QList<Row> m_rows;
 };
 
