@@ -9,6 +9,7 @@
 #include "app/settings/paths.h"
 #include "app/engine/configcontroller.h"
 #include "app/connection/controllers.h"
+#include "app/i18n/i18n.h"
 #include "app/engine/corecontroller.h"
 #include "app/connection/globalcontroller.h"
 #include "app/engine/servicecontroller.h"
@@ -163,7 +164,8 @@ int main(int argc, char **argv)
         auto start = Clock::now();
         finish(connection.startConnection());
         const double connectMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (global.statusMessage() != QStringLiteral("连接成功")) {
+        // The status line follows the desktop's language.
+        if (global.statusMessage() != I18n::text("status_connected")) {
             std::fprintf(stderr, "connect failed: %s\n", qPrintable(global.errorMessage()));
             ok = false;
             break;
@@ -173,7 +175,7 @@ int main(int argc, char **argv)
         start = Clock::now();
         finish(connection.stopConnection());
         disconnects.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (global.statusMessage() != QStringLiteral("已断开连接")) {
+        if (global.statusMessage() != I18n::text("status_disconnected")) {
             std::fprintf(stderr, "disconnect failed: %s\n", qPrintable(global.errorMessage()));
             ok = false;
         }

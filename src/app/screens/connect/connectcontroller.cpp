@@ -45,7 +45,7 @@ void ConnectController::connectWebSocket()
     if (!m_channel)
         return;
     connect(m_channel.get(), &QWebSocket::textMessageReceived, this,
-            [this](const QString &message) { handleMessage(message.toUtf8()); });
+            [this](const QString &message) { handleMessage(message); });
     connect(m_channel.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &) {
         consoleLine(QStringLiteral("解析WebSocket消息时出错: ") +
                     QStringLiteral("Exception: the message is not text"));
@@ -53,7 +53,7 @@ void ConnectController::connectWebSocket()
     });
 }
 
-void ConnectController::handleMessage(QByteArray text)
+void ConnectController::handleMessage(QString text)
 {
     if (m_reading) {
         m_waiting = std::move(text);
@@ -62,12 +62,13 @@ void ConnectController::handleMessage(QByteArray text)
     readNext(std::move(text));
 }
 
-void ConnectController::readNext(QByteArray text)
+void ConnectController::readNext(QString text)
 {
     m_reading = true;
-    m_reader.start([this, text = std::move(text)] {
+    m_reader.start([this, text = std::move(text)]() mutable {
         // On the worker: reads the message and makes the rows, nothing else.
-        Result<std::optional<Connect>> snapshot = Connect::fromMessage(text);
+        const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
+        Result<std::optional<Connect>> snapshot = Connect::fromMessage(utf8);
         QList<ConnectionListModel::Row> rows;
         if (snapshot)
             rows = ConnectionListModel::rowsOf(*snapshot);
@@ -82,7 +83,7 @@ void ConnectController::readNext(QByteArray text)
                     setConnectInfo(std::move(snapshot.value()), std::move(rows));
                 }
                 if (m_waiting) {
-                    QByteArray next = std::move(*m_waiting);
+                    QString next = std::move(*m_waiting);
                     m_waiting.reset();
                     readNext(std::move(next));
                 }
@@ -93,9 +94,18 @@ void ConnectController::readNext(QByteArray text)
 
 void ConnectController::setConnectInfo(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows)
 {
-    m_connectInfo = std::move(snapshot);
-    m_connections.show(std::move(rows));
+    std::optional<Connect> previous = std::exchange(m_connectInfo, std::move(snapshot));
+    QList<ConnectionListModel::Row> replaced = m_connections.show(std::move(rows));
     emit connectInfoChanged();
+    disposeLater(std::move(previous), std::move(replaced));
+}
+
+void ConnectController::disposeLater(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows)
+{
+    if ((!snapshot || snapshot->connections.isEmpty()) && rows.isEmpty())
+        return;
+    // The pool's task, and with it what it holds, ends on the worker.
+    m_reader.start([snapshot = std::move(snapshot), rows = std::move(rows)] {});
 }
 
 }  // namespace vorta

@@ -8,13 +8,13 @@
 // the screen's frames. Messages are read, and their rows made, on one worker thread of this
 // controller. One message is read at a time; while it is, only the newest message that arrives
 // waits (a snapshot replaces all before it). Results come back to this thread in order; the
-// worker touches nothing but its message.
+// worker touches nothing but its message, and the snapshot and rows it is handed to let go of.
 
 #include "app/engine/replies/connect.h"
 #include "app/base/controllerbase.h"
 #include "app/screens/connect/connectionlistmodel.h"
 
-#include <QByteArray>
+#include <QString>
 #include <QThreadPool>
 #include <memory>
 #include <optional>
@@ -37,8 +37,8 @@ public:
 
     // Opens the core's connection stream and listens to it.
     void connectWebSocket();
-    // One message of the stream, read on the worker thread.
-    void handleMessage(QByteArray text);
+    // One message of the stream as the socket gives it, read on the worker thread.
+    void handleMessage(QString text);
 
     const std::optional<Connect> &connectInfo() const { return m_connectInfo; }
     ConnectionListModel *connections() { return &m_connections; }
@@ -49,7 +49,10 @@ signals:
 
 private:
     void setConnectInfo(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows = {});
-    void readNext(QByteArray text);
+    void readNext(QString text);
+    // Lets go of a finished snapshot's rows and records on the worker: freeing a quarter of a
+    // million strings takes the UI thread tens of milliseconds.
+    void disposeLater(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows);
 
     CoreController &m_core;
     std::unique_ptr<QWebSocket> m_channel;
@@ -57,7 +60,7 @@ private:
     ConnectionListModel m_connections;
     QThreadPool m_reader;  // one thread, see above
     bool m_reading = false;
-    std::optional<QByteArray> m_waiting;
+    std::optional<QString> m_waiting;
 };
 
 }  // namespace vorta

@@ -39,8 +39,9 @@ QList<ConnectionListModel::Row> ConnectionListModel::rowsOf(const std::optional<
     return rows;
 }
 
-void ConnectionListModel::show(QList<Row> rows)
+QList<ConnectionListModel::Row> ConnectionListModel::show(QList<Row> rows)
 {
+    // `rows` ends up holding what is let go of: the old text of changed rows and removed rows.
 
     const int before = int(m_rows.size());
     const int after = int(rows.size());
@@ -52,7 +53,7 @@ void ConnectionListModel::show(QList<Row> rows)
     for (int i = 0; i < common; ++i) {
         if (m_rows.at(i) == rows.at(i))
             continue;
-        m_rows[i] = std::move(rows[i]);
+        std::swap(m_rows[i], rows[i]);
         if (first < 0)
             first = i;
         last = i;
@@ -67,11 +68,14 @@ void ConnectionListModel::show(QList<Row> rows)
         endInsertRows();
     } else if (after < before) {
         beginRemoveRows(QModelIndex(), after, before - 1);
+        for (int i = after; i < before; ++i)
+            rows.append(std::move(m_rows[i]));
         m_rows.resize(after);
         endRemoveRows();
     }
     if (after != before)
         emit countChanged();
+    return rows;
 }
 
 }  // namespace vorta

@@ -35,8 +35,8 @@ public:
     // The rows of `snapshot`, in its order; none for no snapshot. Safe on any thread.
     static QList<Row> rowsOf(const std::optional<Connect> &snapshot);
 
-    // Shows these rows in place of the current ones.
-    void show(QList<Row> rows);
+    // Shows these rows in place of the current ones; gives back the rows it let go of.
+    QList<Row> show(QList<Row> rows);
 
 signals:
     void countChanged();
