@@ -187,3 +187,19 @@ TEST_F(ConnectScreen, ABurstOfSnapshotsEndsOnTheNewestAndLeavingMidwayIsSafe)
     EXPECT_TRUE(controller.isNull());
     spin(std::chrono::milliseconds(300));
 }
+
+// A message that is not text empties the list, also when a text message before it is still being
+// read: that one's snapshot must not come back afterwards.
+TEST_F(ConnectScreen, ABinaryMessageEmptiesTheListAfterTextStillBeingRead)
+{
+    feed(kGood);
+    QList<QByteArray> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << connection("x", "tcp", "many.example", "", "443", "s");
+    peer->sendTextMessage(QString::fromUtf8(snapshot(rows)));
+    peer->sendBinaryMessage("not text");
+    ASSERT_TRUE(waitUntil([this] { return shownRows().isEmpty(); }));
+    spin(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(shownRows().isEmpty());
+    EXPECT_FALSE(controller->connectInfo().has_value());
+}

@@ -49,6 +49,9 @@ void ConnectController::connectWebSocket()
     connect(m_channel.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &) {
         consoleLine(QStringLiteral("解析WebSocket消息时出错: ") +
                     QStringLiteral("Exception: the message is not text"));
+        // It comes after any text still waiting or being read: those no longer count.
+        m_waiting.reset();
+        ++m_generation;
         setConnectInfo(std::nullopt);
     });
 }
@@ -65,7 +68,8 @@ void ConnectController::handleMessage(QString text)
 void ConnectController::readNext(QString text)
 {
     m_reading = true;
-    m_reader.start([this, text = std::move(text)]() mutable {
+    const quint64 generation = m_generation;
+    m_reader.start([this, generation, text = std::move(text)]() mutable {
         // On the worker: reads the message and makes the rows, nothing else.
         const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
         Result<std::optional<Connect>> snapshot = Connect::fromMessage(utf8);
@@ -74,9 +78,11 @@ void ConnectController::readNext(QString text)
             rows = ConnectionListModel::rowsOf(*snapshot);
         QMetaObject::invokeMethod(
             this,
-            [this, snapshot, rows]() mutable {
+            [this, generation, snapshot, rows]() mutable {
                 m_reading = false;
-                if (!snapshot) {
+                if (generation != m_generation) {
+                    disposeLater(snapshot ? std::move(snapshot.value()) : std::optional<Connect>(), std::move(rows));
+                } else if (!snapshot) {
                     consoleLine(QStringLiteral("解析WebSocket消息时出错: ") + snapshot.error().text());
                     setConnectInfo(std::nullopt);
                 } else {

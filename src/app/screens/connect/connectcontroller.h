@@ -61,6 +61,7 @@ private:
     QThreadPool m_reader;  // one thread, see above
     bool m_reading = false;
     std::optional<QString> m_waiting;
+    quint64 m_generation = 0;  // moves on when a message decides the list without being read
 };
 
 }  // namespace vorta
