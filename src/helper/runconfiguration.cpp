@@ -1,5 +1,7 @@
 #include "helper/runconfiguration.h"
 
+#include "app/base/descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,22 +27,6 @@ const char *const kRemovedKeys[] = {
 };
 // Keys of a proxy that name certificate files.
 const char *const kRemovedProxyKeys[] = {"ca", "certificate", "private-key"};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 Error refusal(const QString &what, const QString &path)
 {

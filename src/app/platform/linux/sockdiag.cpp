@@ -1,5 +1,7 @@
 #include "app/platform/linux/sockdiag.h"
 
+#include "app/base/descriptor.h"
+
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace vorta::linuxdesktop {
 
@@ -29,22 +30,6 @@ int putAddress(const QHostAddress &address, __be32 words[4])
     std::memcpy(words, v6.c, 16);
     return AF_INET6;
 }
-
-class NetlinkSocket {
-public:
-    NetlinkSocket() : m_fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~NetlinkSocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    NetlinkSocket(const NetlinkSocket &) = delete;
-    NetlinkSocket &operator=(const NetlinkSocket &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -70,18 +55,18 @@ SockDiagAnswer socketOwner(const TcpEndpoint &local, const TcpEndpoint &remote)
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
 
-    NetlinkSocket netlink;
-    if (netlink.fd() < 0)
+    const Descriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (netlink.get() < 0)
         return {};
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(netlink.fd(), &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0)
+    if (::sendto(netlink.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0)
         return {};
 
     alignas(nlmsghdr) char buffer[8192];
     ssize_t size = -1;
     do
-        size = ::recv(netlink.fd(), buffer, sizeof buffer, 0);
+        size = ::recv(netlink.get(), buffer, sizeof buffer, 0);
     while (size < 0 && errno == EINTR);
     if (size < 0)
         return {};
