@@ -50,7 +50,7 @@ QCoro::Task<Status> main()
         window->focus();
     });
 
-    co_return MyApp::run();
+    co_return co_await MyApp::run();
 }
 
 void shutdown()

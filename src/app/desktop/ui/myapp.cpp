@@ -11,6 +11,7 @@
 #include "app/desktop/ui/qmldialogpresenter.h"
 #include "app/desktop/ui/qmltypes.h"
 
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -27,11 +28,14 @@ QQmlApplicationEngine *MyApp::engine()
     return g_engine;
 }
 
-Status MyApp::run()
+QCoro::Task<Status> MyApp::run()
 {
     try {
         registerQmlTypes();
         QCoreApplication::installTranslator(new I18nTranslator(qApp));
+        // Between the long steps the event loop gets a turn: answers already under way (the
+        // keyring's, the account service's) are taken in then instead of after the first screen.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
         g_engine = new QQmlApplicationEngine(qApp);
         g_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -39,7 +43,7 @@ Status MyApp::run()
         auto *window = g_engine->rootObjects().isEmpty() ? nullptr
                                                          : qobject_cast<QQuickWindow *>(g_engine->rootObjects().constFirst());
         if (!window)
-            return Error::general(QStringLiteral("the root view could not be loaded"));
+            co_return Error::general(QStringLiteral("the root view could not be loaded"));
         if (WindowService *service = PlatformServices::window())
             service->attachWindow(window);
 
@@ -51,12 +55,14 @@ Status MyApp::run()
 
         MyAppState &state = MyAppState::instance();
         state.setEngine(g_engine);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         state.initState();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         Router::instance().start();
         state.build();
-        return {};
+        co_return Status{};
     } catch (const std::exception &error) {
-        return Error::general(QString::fromUtf8(error.what()));
+        co_return Error::general(QString::fromUtf8(error.what()));
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/base/result.h"
 
+#include <QCoro/QCoroTask>
+
 class QQmlApplicationEngine;
 
 namespace vorta {
@@ -11,7 +13,7 @@ namespace vorta {
 class MyApp {
 public:
     // Loads the root view and runs its state's initialisation. Needs the long-lived objects registered.
-    static Status run();
+    static QCoro::Task<Status> run();
     // Releases the view, the controllers and the platform services, before the application object goes.
     static void shutdown();
 

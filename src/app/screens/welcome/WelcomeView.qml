@@ -11,13 +11,24 @@ Page {
 
     property QtObject controller: Router.controller("/welcome")
 
-    background: Image {
-        source: Assets.url("assets/images/main/qidong.png")
-        fillMode: Image.PreserveAspectCrop
-        // Decoded at the size it is shown (the window's, at the screen's pixel ratio), not at the
-        // picture's own: a quarter of the memory, and no scaling at every frame.
-        sourceSize: Qt.size(Math.max(width, 400), Math.max(height, 740))
-        cache: false  // shown once per run: freed with the screen
+    // The picture is decoded off the main thread, so the first frame does not wait for it; until it
+    // is there, a gradient of its own colours stands in.
+    background: Rectangle {
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#4867aa" }
+            GradientStop { position: 1.0; color: "#377a99" }
+        }
+
+        Image {
+            anchors.fill: parent
+            source: Assets.url("assets/images/main/qidong.png")
+            fillMode: Image.PreserveAspectCrop
+            // Decoded at the size it is shown (the window's, at the screen's pixel ratio), not at
+            // the picture's own: a quarter of the memory, and no scaling at every frame.
+            sourceSize: Qt.size(Math.max(width, 400), Math.max(height, 740))
+            asynchronous: true
+            cache: false  // shown once per run: freed with the screen
+        }
     }
 
     SysAppBar {
