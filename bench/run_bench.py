@@ -53,6 +53,16 @@ def rss_mib(pid):
     raise BenchError(f"no VmRSS for {pid}")
 
 
+def rss_parts(pid):
+    """Anonymous, file-backed and shared parts of the resident set, in MiB, for the log."""
+    parts = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("RssAnon:", "RssFile:", "RssShmem:")):
+                parts[line.split(":")[0][3:].lower()] = int(line.split()[1]) / 1024
+    return " ".join(f"{k} {v:.1f}" for k, v in parts.items())
+
+
 def descendants(pid):
     found = []
     try:
@@ -404,6 +414,7 @@ class Bench:
                 bare.wait_for(r"frame timing: bare (\d+)", 60)
                 time.sleep(5)
                 bare_rss.append(rss_mib(bare.pid))
+                self.say(f"  bare: {rss_parts(bare.pid)} MiB")
                 before = cpu_seconds(bare.pid)
                 time.sleep(idle / 2)
                 bare_cpu.append(100 * (cpu_seconds(bare.pid) - before) / (idle / 2))
@@ -413,8 +424,10 @@ class Bench:
             try:
                 self.mark(client, "rested", timeout=120)
                 open_rss.append(rss_mib(client.pid))
+                self.say(f"  client, home: {rss_parts(client.pid)} MiB")
                 self.mark(client, "hidden", timeout=120)
                 hidden_rss.append(rss_mib(client.pid))
+                self.say(f"  client, hidden: {rss_parts(client.pid)} MiB")
                 before, started = cpu_seconds(client.pid), time.monotonic()
                 time.sleep(idle)
                 idle_cpu.append(100 * (cpu_seconds(client.pid) - before) / (time.monotonic() - started))

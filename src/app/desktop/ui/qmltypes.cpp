@@ -2,6 +2,7 @@
 
 #include "app/i18n/i18nlookup.h"
 #include "app/screens/router.h"
+#include "app/desktop/ui/movieview.h"
 #include "app/desktop/ui/myappstate.h"
 
 #include <QJSEngine>
@@ -31,6 +32,7 @@ void registerQmlTypes()
                                              [](QQmlEngine *, QJSEngine *) { return cppOwned(I18nLookup::instance()); });
         qmlRegisterSingletonType<MyAppState>(uri, 1, 0, "App",
                                              [](QQmlEngine *, QJSEngine *) { return cppOwned(MyAppState::instance()); });
+        qmlRegisterType<MovieView>(uri, 1, 0, "MovieView");
         // Screen controllers belong to the dependency registry.
         Router::instance().setExposeHook(
             [](QObject *controller) { QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership); });

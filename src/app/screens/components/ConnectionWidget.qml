@@ -25,20 +25,15 @@ Item {
     implicitWidth: 120
     implicitHeight: 120
 
-    AnimatedImage {
+    MovieView {
         objectName: "connectionAnimation"
         anchors.centerIn: parent
         width: 120
         height: 120
         source: Assets.url(widget.currentImage)
-        playing: true
-        // Frames are decoded as they are shown instead of all kept (several megabytes per
-        // animation), and nothing runs while nobody can see it: behind another screen, under the
-        // loading indicator, or with the window hidden in the tray.
-        cache: false
+        // Nothing runs while nobody can see it: behind another screen, under the loading
+        // indicator, or with the window hidden in the tray.
         paused: !widget.visible || widget.Window.visibility === Window.Hidden
-        fillMode: Image.PreserveAspectFit
-        smooth: true
     }
 
     MouseArea {

@@ -2,6 +2,7 @@
 
 #include "app/base/loghelper.h"
 #include "app/engine/configcontroller.h"
+#include "app/platform/freememory.h"
 #include "app/i18n/i18n.h"
 #include "app/connection/controllers.h"
 #include "app/screens/dialog/dialogcontroller.h"
@@ -108,6 +109,9 @@ QCoro::Task<void> HomeController::openingLoad()
     if (!self)
         co_return;
     setIsLoading(false);
+    // What start-up and the load parsed is freed by now (the node list, the configuration, the
+    // screens' compilation); its pages go back to the system instead of staying with the process.
+    QTimer::singleShot(std::chrono::milliseconds(500), this, [] { returnFreeMemory(); });
 }
 
 QString HomeController::connectionStatusName() const
