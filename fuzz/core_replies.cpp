@@ -32,6 +32,14 @@ void roundTrip(const Result<Record> &record, const char *what)
 void sameAsTheGeneralReader(QByteArrayView text)
 {
     const auto fast = readConnectMessageFast(text);
+    // A stream's reader keeps its buffers from one input to the next; it must answer the same,
+    // for outside text and for text in its own padded buffer.
+    static ConnectFastReader reader;
+    const bool valid = QUtf8StringView(text.data(), text.size()).isValidUtf8();
+    if (reader.read(text) != fast || (valid && reader.read(reader.encode(QString::fromUtf8(text))) != fast)) {
+        std::fprintf(stderr, "the stream's kept reader differs from a fresh one\n");
+        std::abort();
+    }
     if (!fast)
         return;
     const Json document = Json::parse(text.begin(), text.end(), nullptr, false);

@@ -174,12 +174,18 @@ TEST(ConnectRecord, TheStreamsFastReaderAgreesWithTheGeneralReader)
         {spoiled([](json &c) { c["speed"] = {{"upload", -1.5}}; }), false},
         {with("\"x\""), false},
     };
+    // A stream's reader, kept from case to case as the stream keeps it from message to message.
+    ConnectFastReader reader;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 120));
         const QByteArrayView text(c.text.data(), qsizetype(c.text.size()));
         const auto fast = readConnectMessageFast(text);
         const json document = json::parse(c.text, nullptr, false);
         EXPECT_EQ(fast.has_value(), c.taken);
+        // It answers the same for outside text and for text in its own padded buffer.
+        EXPECT_EQ(reader.read(text), fast);
+        if (QUtf8StringView(c.text.data(), qsizetype(c.text.size())).isValidUtf8())
+            EXPECT_EQ(reader.read(reader.encode(QString::fromUtf8(text))), fast);
         if (!fast)
             continue;
         ASSERT_FALSE(document.is_discarded());

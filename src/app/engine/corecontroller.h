@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -76,6 +77,10 @@ public:
     QCoro::Task<Result<std::optional<ClashCoreVersion>>> updateVersion();
     // The WebSocket of the live connections, already opening; the caller owns it.
     std::unique_ptr<QWebSocket> fetchConnectionsWs();
+    // The same in two halves, for a socket that lives on another thread: the request (address and
+    // secret) is taken here, the socket opened on the thread that will own it.
+    QNetworkRequest connectionsRequest() const;
+    static std::unique_ptr<QWebSocket> openConnectionsWs(const QNetworkRequest &request);
 
     SystemProxyConfig proxyConfig() const;
 

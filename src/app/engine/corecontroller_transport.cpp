@@ -69,11 +69,21 @@ QCoro::Task<CoreController::Reply> CoreController::send(QByteArray verb, QString
 
 std::unique_ptr<QWebSocket> CoreController::fetchConnectionsWs()
 {
-    auto socket = std::make_unique<QWebSocket>();
-    socket->setProxy(QNetworkProxy::NoProxy);
+    return openConnectionsWs(connectionsRequest());
+}
+
+QNetworkRequest CoreController::connectionsRequest() const
+{
     QNetworkRequest request(QUrl(QStringLiteral("ws://") + m_apiAddress + QStringLiteral("/connections")));
     for (auto it = m_apiHeaders.cbegin(); it != m_apiHeaders.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
+    return request;
+}
+
+std::unique_ptr<QWebSocket> CoreController::openConnectionsWs(const QNetworkRequest &request)
+{
+    auto socket = std::make_unique<QWebSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy);
     socket->open(request);
     return socket;
 }

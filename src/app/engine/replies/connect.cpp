@@ -96,9 +96,9 @@ Result<Connect> Connect::fromText(QByteArrayView text)
     return fromJson(document);
 }
 
-Result<std::optional<Connect>> Connect::fromMessage(QByteArrayView text)
+Result<std::optional<Connect>> Connect::fromMessage(QByteArrayView text, ConnectFastReader *reader)
 {
-    if (auto fast = readConnectMessageFast(text))
+    if (auto fast = reader ? reader->read(text) : readConnectMessageFast(text))
         return std::move(*fast);
     json document = json::parse(text.begin(), text.end(), nullptr, false);
     if (document.is_discarded())

@@ -15,6 +15,8 @@
 
 namespace vorta {
 
+class ConnectFastReader;
+
 struct ConnectConnectionSpeed {
     Q_GADGET
     Q_PROPERTY(qint64 download MEMBER download)
@@ -99,7 +101,8 @@ public:
     static Result<Connect> fromText(QByteArrayView text);
     // One message of the connections stream: a snapshot for an object, nothing for any other
     // JSON value (null, an array), an error for text that is not JSON or a bad snapshot.
-    static Result<std::optional<Connect>> fromMessage(QByteArrayView text);
+    // A stream passes its reader, which keeps its buffers between messages.
+    static Result<std::optional<Connect>> fromMessage(QByteArrayView text, ConnectFastReader *reader = nullptr);
 
     nlohmann::ordered_json toJson() const;
     QString toString() const;

@@ -1,6 +1,9 @@
 #include "app/engine/replies/connectfastread.h"
 
+#include <QStringEncoder>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <simdjson.h>
 #include <string_view>
 
@@ -137,16 +140,12 @@ ConnectConnection connectionOf(element value)
     return connection;
 }
 
-}  // namespace
-
-std::optional<std::optional<Connect>> readConnectMessageFast(QByteArrayView text)
+// `padded`: the text is followed by simdjson's padding, so the parser reads it where it is.
+std::optional<std::optional<Connect>> snapshotOf(simdjson::dom::parser &parser, const char *data, size_t size, bool padded)
 {
     try {
-        // A parser per message: kept between messages it would hold several times the largest
-        // snapshot for the rest of the run.
-        simdjson::dom::parser parser;
         element document;
-        if (parser.parse(text.data(), static_cast<size_t>(text.size())).get(document))
+        if (parser.parse(data, size, !padded).get(document))
             return std::nullopt;
         if (document.type() != element_type::OBJECT)
             return std::optional<Connect>();
@@ -182,6 +181,50 @@ std::optional<std::optional<Connect>> readConnectMessageFast(QByteArrayView text
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<std::optional<Connect>> readConnectMessageFast(QByteArrayView text)
+{
+    // A parser per message: kept between messages it would hold several times the largest
+    // snapshot for the rest of the run. A stream keeps one (ConnectFastReader) while it is open.
+    simdjson::dom::parser parser;
+    return snapshotOf(parser, text.data(), static_cast<size_t>(text.size()), false);
+}
+
+struct ConnectFastReader::State {
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> buffer;  // UTF-8 of the last message, with simdjson's padding after it
+    size_t capacity = 0;
+};
+
+ConnectFastReader::ConnectFastReader() : m_state(std::make_unique<State>()) {}
+
+ConnectFastReader::~ConnectFastReader() = default;
+
+QByteArrayView ConnectFastReader::encode(QStringView text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const size_t needed = static_cast<size_t>(encoder.requiredSpace(text.size())) + simdjson::SIMDJSON_PADDING;
+    if (needed > m_state->capacity) {
+        // Only the pages written are ever touched; the rest of a generous buffer costs nothing.
+        m_state->buffer.reset();
+        m_state->buffer = std::make_unique_for_overwrite<char[]>(needed);
+        m_state->capacity = needed;
+    }
+    char *end = encoder.appendToBuffer(m_state->buffer.get(), text);
+    std::memset(end, 0, simdjson::SIMDJSON_PADDING);
+    return QByteArrayView(m_state->buffer.get(), end - m_state->buffer.get());
+}
+
+std::optional<std::optional<Connect>> ConnectFastReader::read(QByteArrayView text)
+{
+    // Text from encode() already has the padding after it and is not copied again.
+    const char *begin = m_state->buffer.get();
+    const bool ours = begin && text.data() >= begin &&
+                      text.data() + text.size() + simdjson::SIMDJSON_PADDING <= begin + m_state->capacity;
+    return snapshotOf(m_state->parser, text.data(), static_cast<size_t>(text.size()), ours);
 }
 
 }  // namespace vorta

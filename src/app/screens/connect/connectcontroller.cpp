@@ -4,24 +4,18 @@
 #include "app/engine/corecontroller.h"
 #include "app/base/logger.h"
 
-#include <QWebSocket>
-
 namespace vorta {
 
 ConnectController::ConnectController(QObject *parent)
     : ControllerBase(parent), m_core(controllers().core()), m_connections(this)
 {
-    m_reader.setMaxThreadCount(1);
+    m_streamThread.setObjectName(QStringLiteral("connections"));
 }
 
 ConnectController::~ConnectController()
 {
-    if (m_channel)
-        m_channel->disconnect(this);
-    // A result posted to this object after it is gone is dropped with it; none may be posted
-    // while it goes.
-    m_reader.clear();
-    m_reader.waitForDone();
+    // Nothing of the stream's may reach this object once it goes: its thread ends first.
+    stopStream();
 }
 
 void ConnectController::onInit()
@@ -32,70 +26,40 @@ void ConnectController::onInit()
 
 void ConnectController::onClose()
 {
-    if (m_channel) {
-        m_channel->disconnect(this);
-        m_channel->close();
-    }
+    stopStream();
     ControllerBase::onClose();
 }
 
 void ConnectController::connectWebSocket()
 {
-    m_channel = m_core.fetchConnectionsWs();
-    if (!m_channel)
-        return;
-    connect(m_channel.get(), &QWebSocket::textMessageReceived, this,
-            [this](const QString &message) { handleMessage(message); });
-    connect(m_channel.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &) {
-        consoleLine(QStringLiteral("解析WebSocket消息时出错: ") +
-                    QStringLiteral("Exception: the message is not text"));
-        // It comes after any text still waiting or being read: those no longer count.
-        m_waiting.reset();
-        ++m_generation;
-        setConnectInfo(std::nullopt);
-    });
+    stopStream();
+    m_stream = new ConnectionStream(this, [this](ConnectionStream::Reading reading) { take(std::move(reading)); });
+    m_stream->moveToThread(&m_streamThread);
+    connect(&m_streamThread, &QThread::finished, m_stream, &QObject::deleteLater);
+    m_streamThread.start();
+    QMetaObject::invokeMethod(m_stream, [stream = m_stream, request = m_core.connectionsRequest()] {
+        stream->open(request);
+    }, Qt::QueuedConnection);
 }
 
-void ConnectController::handleMessage(QString text)
+void ConnectController::stopStream()
 {
-    if (m_reading) {
-        m_waiting = std::move(text);
+    if (!m_stream)
+        return;
+    QMetaObject::invokeMethod(m_stream, &ConnectionStream::close, Qt::QueuedConnection);
+    m_stream = nullptr;
+    m_streamThread.quit();
+    m_streamThread.wait();
+}
+
+void ConnectController::take(ConnectionStream::Reading reading)
+{
+    if (!reading.snapshot) {
+        consoleLine(QStringLiteral("解析WebSocket消息时出错: ") + reading.snapshot.error().text());
+        setConnectInfo(std::nullopt);
         return;
     }
-    readNext(std::move(text));
-}
-
-void ConnectController::readNext(QString text)
-{
-    m_reading = true;
-    const quint64 generation = m_generation;
-    m_reader.start([this, generation, text = std::move(text)]() mutable {
-        // On the worker: reads the message and makes the rows, nothing else.
-        const QByteArray utf8 = std::exchange(text, QString()).toUtf8();
-        Result<std::optional<Connect>> snapshot = Connect::fromMessage(utf8);
-        QList<ConnectionListModel::Row> rows;
-        if (snapshot)
-            rows = ConnectionListModel::rowsOf(*snapshot);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, snapshot, rows]() mutable {
-                m_reading = false;
-                if (generation != m_generation) {
-                    disposeLater(snapshot ? std::move(snapshot.value()) : std::optional<Connect>(), std::move(rows));
-                } else if (!snapshot) {
-                    consoleLine(QStringLiteral("解析WebSocket消息时出错: ") + snapshot.error().text());
-                    setConnectInfo(std::nullopt);
-                } else {
-                    setConnectInfo(std::move(snapshot.value()), std::move(rows));
-                }
-                if (m_waiting) {
-                    QString next = std::move(*m_waiting);
-                    m_waiting.reset();
-                    readNext(std::move(next));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    setConnectInfo(std::move(reading.snapshot.value()), std::move(reading.rows));
 }
 
 void ConnectController::setConnectInfo(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows)
@@ -108,10 +72,11 @@ void ConnectController::setConnectInfo(std::optional<Connect> snapshot, QList<Co
 
 void ConnectController::disposeLater(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows)
 {
-    if ((!snapshot || snapshot->connections.isEmpty()) && rows.isEmpty())
+    if (!m_stream || ((!snapshot || snapshot->connections.isEmpty()) && rows.isEmpty()))
         return;
-    // The pool's task, and with it what it holds, ends on the worker.
-    m_reader.start([snapshot = std::move(snapshot), rows = std::move(rows)] {});
+    // The call, and with it what it holds, ends on the stream's thread.
+    QMetaObject::invokeMethod(m_stream, [snapshot = std::move(snapshot), rows = std::move(rows)] {},
+                              Qt::QueuedConnection);
 }
 
 }  // namespace vorta

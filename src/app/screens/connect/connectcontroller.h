@@ -3,23 +3,17 @@
 // Every message replaces the whole snapshot; a message that cannot be read empties the list until
 // the next good one.
 //
-// The one exception to the single event loop: the core sends every open connection every second,
-// megabytes of JSON with thousands of connections, and reading that on the UI thread would stall
-// the screen's frames. Messages are read, and their rows made, on one worker thread of this
-// controller. One message is read at a time; while it is, only the newest message that arrives
-// waits (a snapshot replaces all before it). Results come back to this thread in order; the
-// worker touches nothing but its message, and the snapshot and rows it is handed to let go of.
+// The one exception to the single event loop: the stream is received and read on a thread of its
+// own (ConnectionStream), because its messages are megabytes of JSON every second. This thread
+// only shows the rows it is handed, and hands the rows it let go of back to be freed there.
 
 #include "app/engine/replies/connect.h"
 #include "app/base/controllerbase.h"
 #include "app/screens/connect/connectionlistmodel.h"
+#include "app/screens/connect/connectionstream.h"
 
-#include <QString>
-#include <QThreadPool>
-#include <memory>
+#include <QThread>
 #include <optional>
-
-class QWebSocket;
 
 namespace vorta {
 
@@ -37,31 +31,26 @@ public:
 
     // Opens the core's connection stream and listens to it.
     void connectWebSocket();
-    // One message of the stream as the socket gives it, read on the worker thread.
-    void handleMessage(QString text);
 
     const std::optional<Connect> &connectInfo() const { return m_connectInfo; }
     ConnectionListModel *connections() { return &m_connections; }
-    QWebSocket *channel() const { return m_channel.get(); }
 
 signals:
     void connectInfoChanged();
 
 private:
+    void take(ConnectionStream::Reading reading);
     void setConnectInfo(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows = {});
-    void readNext(QString text);
-    // Lets go of a finished snapshot's rows and records on the worker: freeing a quarter of a
-    // million strings takes the UI thread tens of milliseconds.
+    // Lets go of a finished snapshot's rows and records on the stream's thread: freeing a quarter
+    // of a million strings takes the UI thread tens of milliseconds.
     void disposeLater(std::optional<Connect> snapshot, QList<ConnectionListModel::Row> rows);
+    void stopStream();
 
     CoreController &m_core;
-    std::unique_ptr<QWebSocket> m_channel;
     std::optional<Connect> m_connectInfo;
     ConnectionListModel m_connections;
-    QThreadPool m_reader;  // one thread, see above
-    bool m_reading = false;
-    std::optional<QString> m_waiting;
-    quint64 m_generation = 0;  // moves on when a message decides the list without being read
+    QThread m_streamThread;
+    ConnectionStream *m_stream = nullptr;  // lives on m_streamThread, deleted when it ends
 };
 
 }  // namespace vorta
