@@ -33,7 +33,11 @@ void ConnectController::onClose()
 void ConnectController::connectWebSocket()
 {
     stopStream();
-    m_stream = new ConnectionStream(this, [this](ConnectionStream::Reading reading) { take(std::move(reading)); });
+    // A reading still on its way from a stream that was stopped no longer counts.
+    m_stream = new ConnectionStream(this, [this, stream = ++m_streamNumber](ConnectionStream::Reading reading) {
+        if (stream == m_streamNumber && m_stream)
+            take(std::move(reading));
+    });
     m_stream->moveToThread(&m_streamThread);
     connect(&m_streamThread, &QThread::finished, m_stream, &QObject::deleteLater);
     m_streamThread.start();
