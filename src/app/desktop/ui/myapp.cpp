@@ -21,6 +21,12 @@ namespace vorta {
 
 namespace {
 QQmlApplicationEngine *g_engine = nullptr;
+
+// Lets the event loop take in what has arrived meanwhile before the next long step.
+QCoro::Task<> eventLoopTurn()
+{
+    return QCoro::sleepFor(std::chrono::milliseconds(0));
+}
 }
 
 QQmlApplicationEngine *MyApp::engine()
@@ -35,7 +41,7 @@ QCoro::Task<Status> MyApp::run()
         QCoreApplication::installTranslator(new I18nTranslator(qApp));
         // Between the long steps the event loop gets a turn: answers already under way (the
         // keyring's, the account service's) are taken in then instead of after the first screen.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await eventLoopTurn();
 
         g_engine = new QQmlApplicationEngine(qApp);
         g_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -55,9 +61,9 @@ QCoro::Task<Status> MyApp::run()
 
         MyAppState &state = MyAppState::instance();
         state.setEngine(g_engine);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await eventLoopTurn();
         state.initState();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await eventLoopTurn();
         Router::instance().start();
         state.build();
         co_return Status{};

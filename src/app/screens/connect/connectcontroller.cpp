@@ -35,7 +35,7 @@ void ConnectController::connectWebSocket()
     stopStream();
     // A reading still on its way from a stream that was stopped no longer counts.
     m_stream = new ConnectionStream(this, [this, stream = ++m_streamNumber](ConnectionStream::Reading reading) {
-        if (stream == m_streamNumber && m_stream)
+        if (stream == m_streamNumber)
             take(std::move(reading));
     });
     m_stream->moveToThread(&m_streamThread);
@@ -52,6 +52,7 @@ void ConnectController::stopStream()
         return;
     QMetaObject::invokeMethod(m_stream, &ConnectionStream::close, Qt::QueuedConnection);
     m_stream = nullptr;
+    ++m_streamNumber;
     m_streamThread.quit();
     m_streamThread.wait();
 }

@@ -51,7 +51,7 @@ private:
     ConnectionListModel m_connections;
     QThread m_streamThread;
     ConnectionStream *m_stream = nullptr;  // lives on m_streamThread, deleted when it ends
-    quint64 m_streamNumber = 0;
+    quint64 m_streamNumber = 0;  // moves on with every stream started or stopped
 };
 
 }  // namespace vorta

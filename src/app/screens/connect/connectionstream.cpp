@@ -19,10 +19,7 @@ void ConnectionStream::open(const QNetworkRequest &request)
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, [this](const QString &message) { take(message); });
     connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &) {
         m_waiting.reset();
-        Reading notText{Error::general(QStringLiteral("the message is not text")), {}};
-        QMetaObject::invokeMethod(m_receiver, [deliver = m_deliver, notText = std::move(notText)]() mutable {
-            deliver(std::move(notText));
-        }, Qt::QueuedConnection);
+        post(Reading{Error::general(QStringLiteral("the message is not text")), {}});
     });
 }
 
@@ -55,6 +52,11 @@ void ConnectionStream::readWaiting()
     Reading reading{Connect::fromMessage(m_reader.encode(message), &m_reader), {}};
     if (reading.snapshot)
         reading.rows = ConnectionListModel::rowsOf(reading.snapshot.value());
+    post(std::move(reading));
+}
+
+void ConnectionStream::post(Reading reading)
+{
     QMetaObject::invokeMethod(m_receiver, [deliver = m_deliver, reading = std::move(reading)]() mutable {
         deliver(std::move(reading));
     }, Qt::QueuedConnection);

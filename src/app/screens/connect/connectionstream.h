@@ -45,6 +45,8 @@ public:
 private:
     void take(QString message);
     void readWaiting();
+    // Hands a reading to the receiver's thread.
+    void post(Reading reading);
 
     QObject *m_receiver;
     Delivery m_deliver;
