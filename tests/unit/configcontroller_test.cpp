@@ -209,6 +209,7 @@ TEST(CompareVersions, OrdersAgainstTheOwnVersion)
         {"2.1.3", 0},  {"2.1.2", -1}, {"1.9.9", -1}, {"2.2.0", 1},   {"3.0.0", 1},  {"2.1.10", 1},
         {"2.1.3.7", 0}, {"2.1.3.x", 0}, {"2.1", -1},  {"2", -1},      {"3", 1},      {"beta", 0},
         {"", 0},        {"2.1.-1", 0},  {"2..3", 0},  {"+2.1.3", 0},  {"99999999999999999999.0.0", 0},
+        {" 3.0.0", 0},  {"2.1.4 ", 0},  {"2.1.4\n", 0},
     };
     for (const Case &c : cases) {
         const int result = ConfigController::compareVersions(QString::fromLatin1(c.version));

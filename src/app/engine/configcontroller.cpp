@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
@@ -49,13 +48,16 @@ Status writeWhole(const QString &path, const QByteArray &bytes)
 // decimal number.
 std::optional<std::array<qint64, 3>> versionParts(const QString &version)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     const QStringList parts = version.split(QLatin1Char('.'));
     std::array<qint64, 3> numbers{0, 0, 0};
     for (int i = 0; i < 3 && i < parts.size(); ++i) {
         bool ok = false;
         numbers[i] = parts[i].toLongLong(&ok);
-        if (!ok || !digits.match(parts[i]).hasMatch())
+        // toLongLong() also takes signs and spaces, which a version part may not have.
+        const bool digitsOnly = !parts[i].isEmpty() && std::all_of(parts[i].cbegin(), parts[i].cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (!ok || !digitsOnly)
             return std::nullopt;
     }
     return numbers;

@@ -13,7 +13,7 @@
 namespace vorta {
 
 QtTrayService::QtTrayService(QObject *parent)
-    : TrayService(parent), m_icon(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
+    : TrayService(parent), m_icon(std::make_unique<QSystemTrayIcon>())
 {
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -48,7 +48,18 @@ void QtTrayService::setToolTip(const QString &text)
 
 void QtTrayService::setContextMenu(QList<TrayMenuItem> items)
 {
-    fill(m_menu.get(), items);
+    m_items = std::move(items);
+    if (m_menu)
+        fill(m_menu.get(), m_items);
+}
+
+QMenu *QtTrayService::menu()
+{
+    if (!m_menu) {
+        m_menu = std::make_unique<QMenu>();
+        fill(m_menu.get(), m_items);
+    }
+    return m_menu.get();
 }
 
 void QtTrayService::fill(QMenu *menu, const QList<TrayMenuItem> &items)
@@ -81,8 +92,8 @@ void QtTrayService::fill(QMenu *menu, const QList<TrayMenuItem> &items)
 
 QCoro::Task<void> QtTrayService::popUpContextMenu()
 {
-    QPointer<QMenu> menu = m_menu.get();
-    if (!menu || menu->isEmpty())
+    QPointer<QMenu> menu = this->menu();
+    if (menu->isEmpty())
         co_return;
     menu->popup(QCursor::pos());
     if (menu && menu->isVisible())

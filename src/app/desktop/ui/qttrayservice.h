@@ -23,14 +23,17 @@ public:
     bool isAvailable() const override;
     bool darkMenuBar() const override;
 
-    QMenu *menu() const { return m_menu.get(); }
+    // The menu widget, built at its first use: until the user opens it, its styles and
+    // widgets need not be loaded.
+    QMenu *menu();
 
 private:
     void fill(QMenu *menu, const QList<TrayMenuItem> &items);
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    // One menu object for the whole run, refilled in place, so a pop-up being awaited never loses
-    // the object it waits on.
+    QList<TrayMenuItem> m_items;
+    // Once built, one menu object for the rest of the run, refilled in place, so a pop-up being
+    // awaited never loses the object it waits on.
     std::unique_ptr<QMenu> m_menu;
 };
 
