@@ -11,6 +11,7 @@
 #include "screenharness.h"
 #include "support/coro.h"
 
+#include <QSettings>
 #include <gtest/gtest.h>
 
 using namespace vorta;
@@ -25,10 +26,14 @@ const QString kSysConfig = QStringLiteral(
 // The home screen as it opens after a login with `email`; waits for the opening load to end.
 class Home {
 public:
-    explicit Home(ScreenEnvironment &env, const QString &email = QStringLiteral("demo@vorta.example"))
+    // `storedNodeId`: the node chosen in an earlier run, as the preference store holds it.
+    explicit Home(ScreenEnvironment &env, const QString &email = QStringLiteral("demo@vorta.example"),
+                  std::optional<qint64> storedNodeId = std::nullopt)
         : m_env(env)
     {
         resetStoredEntries();
+        if (storedNodeId)
+            QSettings(QStringLiteral("vorta"), QStringLiteral("vorta")).setValue(QStringLiteral("selectedNodeId"), *storedNodeId);
         auto &preferences = SharedPreferencesUtil::_singleton();
         if (!email.isEmpty())
             run(preferences.setString(QStringLiteral("token"), standin::token(email)));
@@ -135,6 +140,25 @@ TEST_F(HomeScreen, TextsWithoutAccountOrNode)
         env.global().setSelectedNode(c.selected);
         view.settle(20);
         EXPECT_EQ(view.find(QStringLiteral("nodeButton"))->property("text").toString(), c.label);
+    }
+}
+
+TEST(HomeScreenNode, ANewRunShowsTheNodeChosenInTheLastOneWhileTheListStillHoldsIt)
+{
+    ASSERT_FALSE(standin::url().isEmpty());
+    struct Case {
+        const char *what;
+        qint64 stored;
+        QString label;
+    };
+    for (const Case &c : QList<Case>{{"a node of the list", 6, QStringLiteral("新加坡 01 | Shadowsocks")},
+                                     {"a node the list no longer holds", 99, QStringLiteral("未选择节点")},
+                                     {"a node without id", -1, QStringLiteral("未选择节点")}}) {
+        SCOPED_TRACE(c.what);
+        ScreenEnvironment env;
+        Home home(env, QStringLiteral("demo@vorta.example"), c.stored);
+        EXPECT_EQ(home.window->find(QStringLiteral("nodeButton"))->property("text").toString(), c.label);
+        EXPECT_EQ(env.global().currentNodeId(), 0) << "nothing is connected yet";
     }
 }
 

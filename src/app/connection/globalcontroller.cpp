@@ -445,8 +445,14 @@ QCoro::Task<Status> GlobalController::fetchNodes()
     auto nodes = co_await ApiService::_instance().getNode();
     if (!nodes)
         co_return nodes.error();
-    if (self)
-        setNodes(std::move(*nodes));
+    if (!self)
+        co_return Status{};
+    setNodes(std::move(*nodes));
+    // The node the user chose in an earlier run is remembered by its id; it is taken up once the
+    // list that holds it has arrived. An id the list no longer holds leaves no node selected, and
+    // connecting then chooses one as for a first run.
+    if (!m_selectedNode)
+        co_await loadSelectedNode();
     co_return Status{};
 }
 
