@@ -335,6 +335,16 @@ class Bench:
                                  fail=r"screenshot plan: failed")
         return int(match.group(1))
 
+    @staticmethod
+    def forget_chosen_node():
+        path = os.path.join(os.environ.get("XDG_CONFIG_HOME", ""), "vorta", "vorta.conf")
+        if not os.path.exists(path):
+            return
+        with open(path, encoding="utf-8") as f:
+            lines = f.readlines()
+        with open(path, "w", encoding="utf-8") as f:
+            f.writelines(line for line in lines if not line.startswith("selectedNodeId="))
+
     def sign_in(self):
         self.say("Signing in once (the token goes to the session's keyring) ...")
         plan = [
@@ -387,7 +397,7 @@ class Bench:
         runs = self.args.session_runs
         idle = self.args.idle_seconds
         self.say(f"Memory and idle CPU: {runs} sessions each, {idle} s of idle CPU ...")
-        open_rss, hidden_rss, idle_cpu = [], [], []
+        open_rss, connected_rss, hidden_rss, idle_cpu = [], [], [], []
         bare_rss, bare_cpu = [], []
         plan = [
             {"do": "waitRoute", "route": "/home", "timeout": 60000},
@@ -397,6 +407,8 @@ class Bench:
             {"do": "click", "item": "connectionTapArea"},
             {"do": "waitProperty", "route": "/home", "property": "connectionStatus", "value": "connected",
              "timeout": 60000},
+            {"do": "wait", "ms": 3000},
+            {"do": "mark", "name": "connected"},
             {"do": "close"},
             {"do": "wait", "ms": 5000},
             {"do": "mark", "name": "hidden"},
@@ -406,7 +418,7 @@ class Bench:
             # After the idle figure: back from the tray, timed to its first frame.
             plan += [{"do": "waitFile", "path": go_show, "timeout": 600000}, {"do": "show"}]
         else:
-            plan = plan[:6] + plan[7:]  # no tray to hide to: the window stays open
+            plan = plan[:8] + plan[9:]  # no tray to hide to: the window stays open
         shown_ms = []
         for i in range(runs):
             bare = self.bare(f"session-bare-{i}")
@@ -420,11 +432,17 @@ class Bench:
                 bare_cpu.append(100 * (cpu_seconds(bare.pid) - before) / (idle / 2))
             finally:
                 self.finish(bare)
+            # Every session opens the same home screen: the node connected to in the session before
+            # would otherwise be shown by name (a returning user's home, measured once connected).
+            self.forget_chosen_node()
             client = self.client(f"session-client-{i}", plan)
             try:
                 self.mark(client, "rested", timeout=120)
                 open_rss.append(rss_mib(client.pid))
                 self.say(f"  client, home: {rss_parts(client.pid)} MiB")
+                self.mark(client, "connected", timeout=120)
+                connected_rss.append(rss_mib(client.pid))
+                self.say(f"  client, connected: {rss_parts(client.pid)} MiB")
                 self.mark(client, "hidden", timeout=120)
                 hidden_rss.append(rss_mib(client.pid))
                 self.say(f"  client, hidden: {rss_parts(client.pid)} MiB")
@@ -441,6 +459,8 @@ class Bench:
         opened, hidden = statistics.median(open_rss), statistics.median(hidden_rss)
         nodes = self.args.nodes
         self.row(f"2. Memory (RSS), home, {nodes} nodes", opened, "MiB", base, "<= 1.4x", opened <= 1.4 * base)
+        connected = statistics.median(connected_rss)
+        self.row("2. Memory (RSS), home, connected (the node's name shown)", connected, "MiB", base)
         where = "hidden to the tray" if self.tray else "window open, no tray"
         self.row(f"2. Memory (RSS), connected, {where}", hidden, "MiB", base, "< 1x" if self.tray else "",
                  hidden < base if self.tray else None)
@@ -450,7 +470,8 @@ class Bench:
         cpu = statistics.median(idle_cpu)
         self.row(f"7. Idle CPU, connected, {where}", cpu, "%", statistics.median(bare_cpu), "< 0.3 %", cpu < 0.3,
                  ratio=False)
-        self.say(f"  RSS open {', '.join(f'{x:.1f}' for x in open_rss)} MiB; hidden "
+        self.say(f"  RSS open {', '.join(f'{x:.1f}' for x in open_rss)} MiB; connected "
+                 f"{', '.join(f'{x:.1f}' for x in connected_rss)} MiB; hidden "
                  f"{', '.join(f'{x:.1f}' for x in hidden_rss)} MiB; bare {', '.join(f'{x:.1f}' for x in bare_rss)} MiB; "
                  f"idle CPU {', '.join(f'{x:.2f}' for x in idle_cpu)} %")
 

@@ -110,7 +110,14 @@ QCoro::Task<void> HomeController::openingLoad()
         co_return;
     setIsLoading(false);
     // What start-up and the load parsed is freed by now (the node list, the configuration, the
-    // screens' compilation); its pages go back to the system instead of staying with the process.
+    // screens' compilation).
+    returnFreedMemorySoon();
+}
+
+void HomeController::returnFreedMemorySoon()
+{
+    // The pages go back to the system instead of staying with the process; a moment later, once
+    // the replies and frames still under way have let go of theirs.
     QTimer::singleShot(std::chrono::milliseconds(500), this, [] { returnFreeMemory(); });
 }
 
@@ -169,6 +176,9 @@ QCoro::Task<void> HomeController::handleButtonClick()
         }
     }
     co_await m_connectionService->startConnection();
+    // Connecting wrote and parsed the core's configuration and spoke to the desktop's settings.
+    if (self)
+        returnFreedMemorySoon();
 }
 
 QString HomeController::imageLink(ImageType type)

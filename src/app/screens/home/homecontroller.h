@@ -103,6 +103,8 @@ signals:
 
 private:
     void setIsLoading(bool loading);
+    // Hands the heap pages freed by a finished piece of work back to the system shortly after.
+    void returnFreedMemorySoon();
     void scheduleErrorDialog();
     void presentError();
     QCoro::Task<void> errorDialog(QString text);
