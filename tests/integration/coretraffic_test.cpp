@@ -131,7 +131,7 @@ TEST_F(CoreTrafficTest, ClosingTheConnectionsThroughANodeEndsExactlyThose)
 TEST_F(CoreTrafficTest, TheStreamDeliversSnapshots)
 {
     openThroughCore();
-    std::unique_ptr<QWebSocket> socket = m_core->fetchConnectionsWs();
+    std::unique_ptr<QWebSocket> socket = CoreController::openConnectionsWs(m_core->connectionsRequest());
     QList<QString> messages;
     QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&](const QString &text) { messages << text; });
     ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); })) << qPrintable(socket->errorString());

@@ -75,10 +75,9 @@ public:
     QCoro::Task<Status> fetchCloseConnections(QString id);
     // GET /version into clashCoreVersion.
     QCoro::Task<Result<std::optional<ClashCoreVersion>>> updateVersion();
-    // The WebSocket of the live connections, already opening; the caller owns it.
-    std::unique_ptr<QWebSocket> fetchConnectionsWs();
-    // The same in two halves, for a socket that lives on another thread: the request (address and
-    // secret) is taken here, the socket opened on the thread that will own it.
+    // The WebSocket of the live connections, in two halves so that the socket can live on another
+    // thread: the request (address and secret) is taken here, and the socket, already opening and
+    // owned by the caller, is made on the thread that will own it.
     QNetworkRequest connectionsRequest() const;
     static std::unique_ptr<QWebSocket> openConnectionsWs(const QNetworkRequest &request);
 

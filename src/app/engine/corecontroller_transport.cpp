@@ -67,11 +67,6 @@ QCoro::Task<CoreController::Reply> CoreController::send(QByteArray verb, QString
     co_return result;
 }
 
-std::unique_ptr<QWebSocket> CoreController::fetchConnectionsWs()
-{
-    return openConnectionsWs(connectionsRequest());
-}
-
 QNetworkRequest CoreController::connectionsRequest() const
 {
     QNetworkRequest request(QUrl(QStringLiteral("ws://") + m_apiAddress + QStringLiteral("/connections")));

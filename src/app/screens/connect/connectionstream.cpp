@@ -47,7 +47,7 @@ void ConnectionStream::readWaiting()
     m_scheduled = false;
     if (!m_waiting)
         return;
-    const QString message = std::exchange(*m_waiting, QString());
+    const QString message = std::move(*m_waiting);
     m_waiting.reset();
     Reading reading{Connect::fromMessage(m_reader.encode(message), &m_reader), {}};
     if (reading.snapshot)
